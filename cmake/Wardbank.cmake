@@ -1,0 +1,84 @@
+# Helpers every module, test, fuzz target and benchmark uses, so each folder's
+# CMakeLists.txt stays a few lines long.
+#
+# Folders under tests/, fuzz/ and bench/ are picked up when they hold a CMakeLists.txt;
+# put one in each leaf folder only (a parent list must not add its children again).
+
+# wb_module(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library; includes are rooted at the top of the tree ("platform/text/cp949.h").
+function(wb_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS} PRIVATE ${M_PRIVATE_LIBS})
+endfunction()
+
+# wb_stage(target): puts a deliverable (program or shared library) into the staged
+# program folder, finding its companion libraries beside itself.
+function(wb_stage target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${WB_PROGRAM_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${WB_PROGRAM_DIR}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
+# wb_test(name LABEL unit|ui|e2e SOURCES ... [LIBS ...] [ENV ...])
+# One GoogleTest (or Qt Test, with NO_GTEST) executable registered with CTest. Every test
+# gets a registry file and a scratch folder of its own.
+function(wb_test name)
+  cmake_parse_arguments(T "NO_GTEST" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if(NOT T_NO_GTEST)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    WB_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    WB_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    WB_PROGRAM_DIR="${WB_PROGRAM_DIR}"
+    WB_VECTORS_DIR="${PROJECT_SOURCE_DIR}/../shared/vectors")
+  set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    LABELS ${T_LABEL}
+    TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;WARDBANK_REGISTRY=${scratch}/registry.db;WB_TEST_SCRATCH=${scratch};LANG=C.UTF-8;${T_ENV}")
+endfunction()
+
+# wb_fuzz(name SOURCES ... [LIBS ...] [CORPUS dir])
+# A libFuzzer target (LLVMFuzzerTestOneInput). With WB_FUZZ it links libFuzzer; otherwise it
+# links a small replay driver and CTest runs it over its seed corpus, so every target keeps
+# compiling and its seeds keep passing.
+function(wb_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(WB_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    if(F_CORPUS)
+      add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 300)
+  endif()
+endfunction()
+
+# wb_bench(name SOURCES ... [LIBS ...]): a Google Benchmark program, run by scripts/bench.sh.
+function(wb_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
+endfunction()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer and runs each one for a while.
+#   scripts/fuzz.sh [seconds-per-target]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+scripts/setup.sh
+seconds=${1:-60}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DWB_FUZZ=ON -DWB_SANITIZE=ON -DWB_BENCH=OFF -DBUILD_TESTING=OFF
+cmake --build build-fuzz --parallel "$(nproc)"
+for target in $(find build-fuzz/fuzz -maxdepth 3 -type f -executable -name 'fuzz_*' | sort); do
+  name=$(basename "$target")
+  corpus="build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=$(find fuzz -type d -path "*/$name/corpus" | head -n 1)
+  echo "== $name ($seconds s)"
+  "$target" -max_total_time="$seconds" "$corpus" ${seeds:+"$seeds"}
+done
