@@ -1,0 +1,74 @@
+#pragma once
+// TDM1, the data module: the one database connection of the program (alias WardbankExeDB,
+// a SQLite file in the data folder) and the shared lookups. The program never creates or
+// changes tables: the database is delivered initialised, and one that is missing or lacks
+// its tables is reported, not repaired.
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+namespace wardbank {
+
+inline constexpr const char* kDatabaseAlias = "WardbankExeDB";
+inline constexpr const char* kDatabaseFileName = "Wardbank.db";
+
+// Shown when tables of the module cannot be opened; the program goes on with the others.
+extern const char* const kTablesUnusableMessage;
+
+class TDM1 {
+public:
+    // Nothing is opened yet.
+    TDM1();
+    ~TDM1();  // closes and removes the connection
+    TDM1(const TDM1&) = delete;
+    TDM1& operator=(const TDM1&) = delete;
+
+    // Opens dataFolder + kDatabaseFileName (never creating it) and checks that the nine
+    // tables are there. Returns false when the connection itself cannot be opened (a
+    // missing file, not a database): start-up must fail with ConnectError(). Returns true
+    // when connected; MissingTables() then lists tables that could not be opened (show
+    // kTablesUnusableMessage when it is not empty).
+    [[nodiscard]] bool Open(const QString& dataFolder);
+    void Close();
+
+    bool IsOpen() const;
+    const QString& ConnectError() const { return connect_error_; }
+    const QStringList& MissingTables() const { return missing_tables_; }
+
+    // The connection (alias WardbankExeDB) for the windows' models and queries.
+    QSqlDatabase Database() const;
+
+    // Max(field) + 1 over the table; 1 for an empty table. Table and field must be names of
+    // the schema (they cannot be bound); anything else gives 0. Errors give 0 as well.
+    int NextId(const QString& table, const QString& field) const;
+    int NextAptId() const { return NextId("Apt1", "AptID"); }
+    int NextGroupAptId() const { return NextId("GroupAp1", "AptID"); }
+
+    // Name of the institution with that APID; empty when none (the value is bound, so any
+    // text is safe to look up).
+    QString InstitutionName(const QString& code) const;
+    // Name of the result code in CodeP; empty when none.
+    QString ResultCodeName(const QString& code) const;
+    // Name of a bank code in BankCode and of a transfer flag in CodeS; empty when none.
+    QString BankName(const QString& code) const;
+    QString FlagName(const QString& code) const;
+
+    // Re-reads the tables of the module after the code tables were edited. With SQLite every
+    // query reads the current data, so this only re-checks the tables; errors are ignored.
+    void RefreshTables();
+
+    // Inserts one row after CheckRecord; on refusal or a store error returns false and
+    // says why in Korean (duplicate key, missing field, over-long text).
+    [[nodiscard]] bool InsertChecked(const QString& table, const QSqlRecord& record,
+                                     QString* error) const;
+
+private:
+    QString LookupName(const char* table, const char* keyField, const QString& code) const;
+    QString connection_name_;
+    QString connect_error_;
+    QStringList missing_tables_;
+};
+
+}  // namespace wardbank
