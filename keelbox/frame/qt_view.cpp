@@ -1,0 +1,119 @@
+#include "keelbox/frame/qt_view.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "keelbox/frame/password_dialog.h"
+#include "keelbox/frame/qt_application.h"
+#include "keelbox/frame/text_viewer.h"
+
+namespace keelbox {
+namespace {
+
+const char kCaption[] = "Keelbox";
+
+QString Q(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), utf8.size());
+}
+
+QMessageBox::Icon IconOf(MessageIcon icon) {
+    return icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information;
+}
+
+int RunBox(QWidget* parent, const std::string& text, QMessageBox::Icon icon,
+           QMessageBox::StandardButtons buttons, bool topMost) {
+    if (!EnsureGuiApplication()) return QMessageBox::NoButton;
+    QMessageBox box(icon, kCaption, Q(text), buttons, parent);
+    if (topMost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec();
+}
+
+}  // namespace
+
+void AppendProgressLine(QListWidget* list, const std::string& text) {
+    auto* item = new QListWidgetItem(Q(text), list);
+    switch (ProgressLineColour(text)) {
+        case ProgressColour::Red:
+            item->setForeground(Qt::red);
+            break;
+        case ProgressColour::Blue:
+            item->setForeground(Qt::blue);
+            break;
+        case ProgressColour::Black:
+            item->setForeground(Qt::black);
+            break;
+    }
+    list->scrollToItem(item);
+    QCoreApplication::processEvents();
+}
+
+void QtView::ShowMessageBox(const std::string& text, MessageIcon icon) {
+    RunBox(parent_, text, IconOf(icon), QMessageBox::Ok, topMost_);
+}
+
+void QtView::ShowNotice(const std::string& text, MessageIcon icon) {
+    if (!EnsureGuiApplication()) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->geometry();
+        QCursor::setPos(screen, area.width() / 2, area.height() / 14 + area.height() / 2);
+    }
+    // A notice stops the whole program until it is read, whatever window is in front.
+    RunBox(parent_, text, IconOf(icon), QMessageBox::Ok, true);
+}
+
+void QtView::AddProgressLine(const std::string& text) {
+    if (progress_) AppendProgressLine(progress_, text);
+}
+
+bool QtView::AskYesNo(const std::string& text) {
+    return RunBox(parent_, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                  topMost_) == QMessageBox::Yes;
+}
+
+void QtView::ShowErrorList(const std::filesystem::path& errorLog) {
+    if (!EnsureGuiApplication()) return;
+    QDialog dialog(parent_);
+    dialog.setObjectName("ErrorListDialog");
+    if (topMost_) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(Q(std::string(kErrorListHeading)), &dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("lines");
+    auto* close = new QPushButton(QStringLiteral("닫기"), &dialog);
+    layout->addWidget(heading);
+    layout->addWidget(list);
+    layout->addWidget(close);
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    std::vector<std::string> lines;
+    switch (LoadViewerLines(errorLog, &lines)) {
+        case ViewerLoad::Missing:
+            RunBox(&dialog, std::string(kViewerMissing), QMessageBox::Information, QMessageBox::Ok,
+                   topMost_);
+            break;
+        case ViewerLoad::Unreadable:
+            RunBox(&dialog, std::string(kViewerUnreadable), QMessageBox::Warning, QMessageBox::Ok,
+                   topMost_);
+            break;
+        case ViewerLoad::Loaded:
+            for (const std::string& line : lines)
+                list->addItem(Q(line));
+            break;
+    }
+    dialog.exec();
+}
+
+bool QtView::RunPasswordPrompt(PasswordPrompt& prompt) {
+    if (!EnsureGuiApplication()) return false;
+    PasswordDialog dialog(prompt, parent_);
+    if (topMost_) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace keelbox
