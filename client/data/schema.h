@@ -6,6 +6,7 @@
 // Text sizes are enforced before storing: SQLite keeps any length, and a silent cut would
 // lose data, so an over-long value is refused with a message the windows show.
 
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -50,7 +51,17 @@ QString CheckFieldValue(const QString& table, const QString& field, const QVaria
 // A field the table does not have is refused as well.
 QString CheckRecord(const QString& table, const QSqlRecord& record);
 
-// The Korean caption used in messages for a field ("입주자명"), or the field name itself.
-QString FieldCaption(const QString& field);
+// The Korean caption used in messages for a field of a table ("입주자명" for Bigo of Apt2,
+// "비고" for Bigo of Apt1), or the field name itself.
+QString FieldCaption(const QString& table, const QString& field);
+
+// Store errors as the record windows report them.
+inline constexpr const char* kDuplicateKeyMessage = "코드가 중복됩니다.";
+inline constexpr const char* kMissingFieldMessage = "필수항목이 누락되었습니다.";
+
+enum class StoreError { None, DuplicateKey, MissingField };
+// A failed insert or update: a unique or primary key conflict is DuplicateKey, anything else
+// (a required field empty, a check refused) MissingField.
+StoreError ClassifyStoreError(const QSqlError& error);
 
 }  // namespace wardbank

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "client/data/codes.h"
+#include "client/data/data_module.h"
+#include "client/data/schema.h"
+
+namespace wardbank {
+namespace {
+
+const QString kStaged = QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db");
+
+QString FreshFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString base = qEnvironmentVariable("WB_TEST_SCRATCH");
+    if (base.isEmpty()) base = QDir::tempPath() + "/wb_client_data";
+    QString path = base + "/" + info->test_suite_name() + "_" + info->name();
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path + "/";
+}
+
+QSqlRecord Record(std::initializer_list<std::pair<const char*, QVariant>> fields) {
+    QSqlRecord r;
+    for (const auto& [name, value] : fields) {
+        QSqlField f(QString::fromLatin1(name));
+        f.setValue(value);
+        r.append(f);
+    }
+    return r;
+}
+
+// A copy of the staged database in a fresh folder, opened.
+class DataTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_client_data";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void SetUp() override {
+        folder_ = FreshFolder();
+        ASSERT_TRUE(QFile::copy(kStaged, folder_ + kDatabaseFileName)) << kStaged.toStdString();
+        QFile(folder_ + kDatabaseFileName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(dm_.Open(folder_)) << dm_.ConnectError().toStdString();
+    }
+    void Exec(const QString& sql) {
+        QSqlQuery q(dm_.Database());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+
+    QString folder_;
+    TDM1 dm_;
+};
+
+TEST_F(DataTest, StagedDatabaseHasEveryTableAndTheSeedRows) {
+    EXPECT_TRUE(dm_.IsOpen());
+    EXPECT_TRUE(dm_.MissingTables().isEmpty()) << dm_.MissingTables().join(",").toStdString();
+    for (const char* code : {"10", "11", "12", "13", "14", "15", "16", "35"})
+        EXPECT_FALSE(dm_.BankName(code).isEmpty()) << code;
+    EXPECT_EQ(dm_.BankName(kOwnBankCode), QStringLiteral("누리은행"));
+    EXPECT_FALSE(dm_.ResultCodeName(kResultNormal).isEmpty());
+    for (const char* flag : {kFlagNoResult, kFlagTransferred, kFlagFailed})
+        EXPECT_FALSE(dm_.FlagName(flag).isEmpty()) << flag;
+    // The working tables start empty.
+    for (const char* table : {"Apt1", "Apt2", "GroupAp1", "GroupAp2", "UserCode", "APTCONV"}) {
+        QSqlQuery q(dm_.Database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0) << table;
+    }
+}
+
+TEST_F(DataTest, SeedRowsFitTheirFields) {
+    for (const char* table : {"BankCode", "CodeP", "CodeS"}) {
+        QSqlQuery q(dm_.Database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1").arg(table)));
+        while (q.next())
+            EXPECT_EQ(CheckRecord(table, q.record()), "") << table;
+    }
+}
+
+// The field table the program checks against must describe the delivered database.
+TEST_F(DataTest, FieldTableMatchesTheDatabase) {
+    for (const TTableDef& table : AllTables()) {
+        QSqlQuery q(dm_.Database());
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table.name)));
+        std::size_t i = 0;
+        for (; q.next(); ++i) {
+            ASSERT_LT(i, table.fields.size()) << table.name;
+            const TFieldDef& f = table.fields[i];
+            EXPECT_EQ(q.value(1).toString(), f.name) << table.name;
+            const QString type = q.value(2).toString().toUpper();
+            switch (f.kind) {
+                case FieldKind::Text:
+                    EXPECT_EQ(type, QStringLiteral("VARCHAR(%1)").arg(f.size)) << f.name;
+                    break;
+                case FieldKind::Float:
+                    EXPECT_EQ(type, "DOUBLE") << f.name;
+                    break;
+                case FieldKind::Date:
+                    EXPECT_EQ(type, "DATE_TEXT") << f.name;
+                    break;
+                case FieldKind::Time:
+                    EXPECT_EQ(type, "TIME_TEXT") << f.name;
+                    break;
+                default:
+                    EXPECT_EQ(type, "INTEGER") << f.name;
+                    break;
+            }
+        }
+        EXPECT_EQ(i, table.fields.size()) << table.name;
+    }
+    QSqlQuery q(dm_.Database());
+    ASSERT_TRUE(
+        q.exec("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql "
+               "IS NOT NULL ORDER BY name"));
+    QStringList indexes;
+    while (q.next())
+        indexes << q.value(0).toString() + "@" + q.value(1).toString();
+    EXPECT_EQ(indexes, QStringList({"APIDIX@UserCode", "AptID2@Apt2", "GrpApID2@GroupAp2"}));
+}
+
+TEST_F(DataTest, NextIdOnEmptyAndGappedTables) {
+    EXPECT_EQ(dm_.NextAptId(), 1);
+    EXPECT_EQ(dm_.NextGroupAptId(), 1);
+    Exec("INSERT INTO Apt1 (AptID) VALUES (1), (2), (7)");
+    EXPECT_EQ(dm_.NextAptId(), 8);
+    Exec("INSERT INTO GroupAp1 (AptID) VALUES (3)");
+    EXPECT_EQ(dm_.NextGroupAptId(), 4);
+    EXPECT_EQ(dm_.NextId("apt1", "aptid"), 8);
+    // Names outside the schema never reach the statement.
+    EXPECT_EQ(dm_.NextId("Apt1; DROP TABLE Apt1", "AptID"), 0);
+    EXPECT_EQ(dm_.NextId("Apt1", "AptID) FROM Apt1 --"), 0);
+    EXPECT_EQ(dm_.NextAptId(), 8);
+}
+
+TEST_F(DataTest, LookupsOfUnknownCodesAreEmpty) {
+    EXPECT_EQ(dm_.InstitutionName("NOPE"), "");
+    EXPECT_EQ(dm_.ResultCodeName("9999"), "");
+    EXPECT_EQ(dm_.ResultCodeName(""), "");
+}
+
+TEST_F(DataTest, ValuesWithQuotesAreStoredAndFoundSafely) {
+    QString error;
+    const QString code = QStringLiteral("A'1' OR '");
+    ASSERT_TRUE(dm_.InsertChecked(
+        "UserCode", Record({{"Name", QStringLiteral("한빛 'A' 관리소")}, {"APID", code}}), &error))
+        << error.toStdString();
+    ASSERT_TRUE(dm_.InsertChecked(
+        "UserCode", Record({{"Name", QStringLiteral("다른 관리소")}, {"APID", "X"}}), &error));
+    EXPECT_EQ(dm_.InstitutionName(code), QStringLiteral("한빛 'A' 관리소"));
+    EXPECT_EQ(dm_.InstitutionName("X' OR '1'='1"), "");
+    EXPECT_EQ(dm_.InstitutionName("X"), QStringLiteral("다른 관리소"));
+}
+
+TEST_F(DataTest, DuplicateAndMissingKeysGiveTheStoreMessages) {
+    QString error;
+    EXPECT_FALSE(dm_.InsertChecked("BankCode", Record({{"ID", "35"}, {"Name", "x"}}), &error));
+    EXPECT_EQ(error, QString::fromUtf8(kDuplicateKeyMessage));
+    EXPECT_FALSE(dm_.InsertChecked("CodeP", Record({{"Name", "no key"}}), &error));
+    EXPECT_EQ(error, QString::fromUtf8(kMissingFieldMessage));
+}
+
+TEST_F(DataTest, OverLongCp949TextIsRefusedNotCut) {
+    QString error;
+    const QString ten = QStringLiteral("가나다라마바사아자차");  // 20 bytes
+    EXPECT_TRUE(dm_.InsertChecked("Apt2", Record({{"AptID", 1}, {"Bigo", ten}}), &error))
+        << error.toStdString();
+    EXPECT_FALSE(dm_.InsertChecked("Apt2", Record({{"AptID", 1}, {"Bigo", ten + "a"}}), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("입주자명"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("20바이트"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("21바이트"))) << error.toStdString();
+    QSqlQuery q(dm_.Database());
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM Apt2") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+TEST(FieldCheck, TableOfCases) {
+    struct Case {
+        const char* table;
+        const char* field;
+        QVariant value;
+        bool ok;
+    } cases[] = {
+        {"Apt1", "Bigo", QString(80, u'x'), true},
+        {"Apt1", "Bigo", QString(41, QChar(0xAC00)), false},  // 82 bytes
+        {"Apt2", "IcheYebu", "Y", true},
+        {"Apt2", "IcheYebu", "YY", false},
+        {"Apt2", "IcheYebu", QStringLiteral("가"), false},  // two bytes
+        {"Apt2", "ResultID", "0000", true},
+        {"GroupAp2", "ResultID", "0000", false},  // two characters in group rows
+        {"Apt2", "IcheDate", "2024-02-29", true},
+        {"Apt2", "IcheDate", "2023-02-29", false},
+        {"Apt2", "IcheDate", "20240229", false},
+        {"Apt2", "IcheDate", QDate(2024, 3, 1), true},
+        {"Apt2", "Stime", "23:59:59", true},
+        {"Apt2", "Stime", "24:00:00", false},
+        {"Apt2", "State", 3, true},
+        {"Apt2", "State", 40000, false},
+        {"Apt2", "IcheMoney", QVariant(qint64(5'000'000'000)), true},
+        {"Apt2", "IcheMoney", 12.5, false},
+        {"Apt2", "IcheMoney", "12a", false},
+        {"Apt2", "DongInt", "101.5", true},
+        {"Apt1", "AptID", QVariant(qint64(1) << 31), false},
+        {"Apt1", "Nope", 1, false},
+        {"Apt1", "Bigo", QVariant(), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckFieldValue(c.table, c.field, c.value).isEmpty(), c.ok)
+            << c.table << "." << c.field << " = " << c.value.toString().toStdString();
+    EXPECT_EQ(TextFieldSize("apt2", "bigo"), 20);
+    EXPECT_EQ(TextFieldSize("Apt2", "IcheMoney"), std::nullopt);
+    EXPECT_EQ(FieldCaption("Apt1", "Bigo"), QStringLiteral("비고"));
+}
+
+TEST(Codes, StatesAndDerivedTotals) {
+    EXPECT_EQ(StateText(-1), QStringLiteral("이체자료없음"));
+    EXPECT_EQ(StateText(3), QStringLiteral("수신완료"));
+    EXPECT_EQ(StateText(4), "");
+    // 10 rows reported; 6 transferred at bank 35 and 3 at other banks: one failed.
+    TBatchTotals t{10, 100000, 6, 60000, 0, 0, 3, 30000};
+    EXPECT_EQ(E1ErrNo(t), 1);
+    EXPECT_EQ(E1ErrMon(t), 10000);
+}
+
+class OpenFailureTest : public DataTest {
+protected:
+    void SetUp() override {
+        SetUpTestSuite();
+        folder_ = FreshFolder();
+    }
+};
+
+TEST_F(OpenFailureTest, MissingDatabaseFailsAndIsNotCreated) {
+    EXPECT_FALSE(dm_.Open(folder_));
+    EXPECT_FALSE(dm_.ConnectError().isEmpty());
+    EXPECT_FALSE(dm_.IsOpen());
+    EXPECT_FALSE(QFile::exists(folder_ + kDatabaseFileName));
+    EXPECT_EQ(dm_.NextAptId(), 0);
+    EXPECT_EQ(dm_.InstitutionName("X"), "");
+}
+
+TEST_F(OpenFailureTest, FileThatIsNoDatabaseFails) {
+    QFile f(folder_ + kDatabaseFileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_FALSE(dm_.Open(folder_));
+    EXPECT_FALSE(dm_.ConnectError().isEmpty());
+}
+
+TEST_F(OpenFailureTest, MissingTableIsReportedAndTheRestWorks) {
+    ASSERT_TRUE(QFile::copy(kStaged, folder_ + kDatabaseFileName));
+    QFile(folder_ + kDatabaseFileName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        TDM1 setup;
+        ASSERT_TRUE(setup.Open(folder_));
+        QSqlQuery q(setup.Database());
+        ASSERT_TRUE(q.exec("DROP TABLE CodeS"));
+        ASSERT_TRUE(q.exec("ALTER TABLE CodeP RENAME COLUMN Name TO Title"));
+    }
+    ASSERT_TRUE(dm_.Open(folder_));
+    EXPECT_EQ(dm_.MissingTables(), QStringList({"CodeP", "CodeS"}));
+    EXPECT_EQ(dm_.FlagName("Y"), "");
+    EXPECT_FALSE(dm_.BankName("35").isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(kTablesUnusableMessage)
+                    .startsWith(QStringLiteral("자료를 사용할수가 없습니다.\r\r")));
+}
+
+}  // namespace
+}  // namespace wardbank
