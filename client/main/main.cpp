@@ -1,0 +1,140 @@
+// The program entry of the apartment-banking client.
+//
+// Environment variables read here (besides WARDBANK_PROGRAM_FOLDER and WARDBANK_REGISTRY,
+// which the settings and the registry read):
+//   WARDBANK_NOTICE_URL    the notice page shown in the main window; empty for none.
+//   WARDBANK_AUTOQUIT_MS   unattended run for scripts and tests: no box waits for a person
+//                          (each is written to the standard error stream and takes its
+//                          default button; the S/W password prompt gets one empty entry,
+//                          which passes only when no password is stored), and the main
+//                          window closes the ordinary way that many milliseconds after it
+//                          was shown.
+
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <variant>
+
+#include "client/log/log.h"
+#include "client/main/app_title.h"
+#include "client/main/application.h"
+#include "client/main/choosers.h"
+#include "client/main/dialogs.h"
+#include "client/main/main_window.h"
+#include "client/main/qt_message_service.h"
+#include "client/main/scripted_messages.h"
+#include "client/main/startup.h"
+#include "client/settings/edi_config.h"
+#include "client/settings/firm_ini.h"
+#include "client/settings/paths.h"
+#include "platform/clock/clock.h"
+#include "platform/registry/registry.h"
+#ifdef WB_HAVE_CLIENT_DATA
+#include "client/data/data_module.h"
+#endif
+
+namespace {
+
+using namespace wardbank;
+
+constexpr const char* kDefaultNoticeUrl = "http://127.0.0.1:8050/notice/nuriapt.html";
+constexpr qint64 kMaxAutoQuitMs = 24LL * 60 * 60 * 1000;
+
+// The auto-quit delay, when the variable holds a whole number of milliseconds in range.
+std::optional<int> AutoQuitMs() {
+    if (!qEnvironmentVariableIsSet("WARDBANK_AUTOQUIT_MS")) return std::nullopt;
+    bool ok = false;
+    const qint64 ms = qEnvironmentVariable("WARDBANK_AUTOQUIT_MS").trimmed().toLongLong(&ok);
+    if (!ok || ms < 0 || ms > kMaxAutoQuitMs) {
+        std::fprintf(stderr, "WARDBANK_AUTOQUIT_MS must be a number of milliseconds\n");
+        return std::nullopt;
+    }
+    return int(ms);
+}
+
+QString NoticeUrl() {
+    if (qEnvironmentVariableIsSet("WARDBANK_NOTICE_URL"))
+        return qEnvironmentVariable("WARDBANK_NOTICE_URL").trimmed();
+    return QString::fromLatin1(kDefaultNoticeUrl);
+}
+
+int Run(WardbankApplication& app) {
+    // Steps 1 and 2: registry root and communication configuration, then the paths.
+    std::string registryError;
+    std::unique_ptr<platform::registry::Store> registry =
+        platform::registry::Store::OpenDefault(&registryError);
+    if (!registry) {
+        std::fprintf(stderr, "registry: %s\n", registryError.c_str());
+        return 1;
+    }
+    Installation installation(*registry, RegistryRoot(), ProgramFolder());
+    EnsureEdiConfig(installation);
+    TPaths paths = InitPaths(ProgramFolder());
+    LoadFolderPaths(installation, paths);
+
+    const std::optional<int> autoQuit = AutoQuitMs();
+    QtMessageService windowed;
+    ScriptedMessages unattended;
+    MessageService& messages = autoQuit ? static_cast<MessageService&>(unattended)
+                                        : static_cast<MessageService&>(windowed);
+    if (autoQuit) {
+        unattended.echo = [](const QString& line) {
+            std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        };
+        unattended.fallbackEntry = QString();
+    }
+
+    // Steps 4 to 7: another copy, the data-management program, a second process, password.
+    LockFileMarker marker(paths.ProgramFolder);
+    SystemProcessProbe processes;
+    switch (RunStartupChecks(messages, processes, marker, paths.ProgramFolder,
+                             FirmIni(paths.SettingsFile).ReadSwPassword())) {
+        case StartVerdict::Proceed:
+            break;
+        case StartVerdict::EndSilently:
+        case StartVerdict::End:
+            return 0;
+    }
+
+    auto wait = std::make_unique<TFmWait>();
+    if (!autoQuit) wait->show();
+    QCoreApplication::processEvents();
+
+    // Version registration and the upgrade check come here, before the main window, once
+    // the upgrade client library is linked.
+
+    const QString programFolder = paths.ProgramFolder;
+    LogWriter log = [programFolder](const QString& message, bool error) {
+        WriteLog(programFolder, platform::clock::SystemClock(), message, error);
+    };
+    app.SetErrorHandler(MakeErrorHandler(messages, log));
+
+    QtChoosers choosers;
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    TfmMain main({messages, choosers, processes, installation, paths, log, arguments, NoticeUrl(),
+                  SystemProfileFolder()});
+    windowed.SetOwner(&main);
+
+#ifdef WB_HAVE_CLIENT_DATA
+    TDM1 dataModule;
+    if (!dataModule.Open(paths.DataFolder)) {
+        messages.ErrorBox(dataModule.ConnectError());
+        return 1;
+    }
+    if (!dataModule.MissingTables().isEmpty())
+        messages.ErrorBox(QString::fromUtf8(kTablesUnusableMessage));
+#endif
+
+    wait.reset();
+    main.show();
+    if (autoQuit) QTimer::singleShot(*autoQuit, &main, &QWidget::close);
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wardbank::WardbankApplication app(argc, argv);
+    return Run(app);
+}

@@ -1,0 +1,76 @@
+#include "client/main/startup.h"
+
+#include <QDir>
+#include <QLockFile>
+
+#include "client/settings/firm_ini.h"
+#include "platform/process/process.h"
+
+namespace wardbank {
+
+bool SystemProcessProbe::IsProcessRunning(const QString& path) {
+    return platform::process::IsProcessRunning(QDir::cleanPath(path).toStdString());
+}
+
+bool SystemProcessProbe::IsDuplicateInstance() {
+    const std::string self = platform::process::OwnExecutable();
+    return !self.empty() && platform::process::CountProcesses(self) >= 2;
+}
+
+LockFileMarker::LockFileMarker(const QString& programFolder)
+    : path_(QDir(programFolder).filePath(LockFileName())) {}
+
+LockFileMarker::~LockFileMarker() = default;
+
+QString LockFileMarker::Path() const {
+    return path_;
+}
+
+bool LockFileMarker::Claim() {
+    if (lock_ && lock_->isLocked()) return true;
+    lock_ = std::make_unique<QLockFile>(path_);
+    // A lock whose owner no longer runs is stale at once; a live owner keeps it for good.
+    lock_->setStaleLockTime(0);
+    return lock_->tryLock(0);
+}
+
+bool PromptSwPassword(MessageService& messages, const QString& storedPassword) {
+    messages.HideWaitMessage();
+    int failures = 0;
+    const QString label = SwPasswordLabel();
+    const bool confirmed =
+        messages.PromptChecked(SwPasswordCaption(), label, [&](const QString& entry) {
+            if (entry == storedPassword) return EntryVerdict::Accept;
+            messages.InfoBox(QStringLiteral("%1가 다릅니다.").arg(label));
+            ++failures;
+            return failures < kSwPasswordTries ? EntryVerdict::Retry : EntryVerdict::Refuse;
+        });
+    if (confirmed) messages.RestoreWaitMessage();
+    return confirmed;
+}
+
+bool PromptSwPassword(MessageService& messages, const FirmIni& settings) {
+    return PromptSwPassword(messages, settings.ReadSwPassword());
+}
+
+std::optional<bool> FaultModeFromArguments(const QStringList& arguments) {
+    if (arguments.isEmpty()) return std::nullopt;
+    return arguments.front().compare(QStringLiteral("TEST"), Qt::CaseInsensitive) == 0;
+}
+
+StartVerdict RunStartupChecks(MessageService& messages, ProcessProbe& processes,
+                              InstanceMarker& marker, const QString& programFolder,
+                              const QString& storedPassword) {
+    if (!marker.Claim()) return StartVerdict::EndSilently;
+
+    const QString dataManager = QDir(programFolder).filePath(DataManagerFileName());
+    while (processes.IsProcessRunning(dataManager)) {
+        if (messages.AskOkCancel(DataManagerRunningText()) != Answer::Ok) return StartVerdict::End;
+    }
+    while (processes.IsDuplicateInstance()) {
+        if (messages.AskOkCancel(DuplicateInstanceText()) != Answer::Ok) return StartVerdict::End;
+    }
+    return PromptSwPassword(messages, storedPassword) ? StartVerdict::Proceed : StartVerdict::End;
+}
+
+}  // namespace wardbank
