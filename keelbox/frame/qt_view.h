@@ -2,13 +2,11 @@
 // The view of the library on Qt: message boxes, the progress list of the transfer window and
 // the library's small windows.
 
+#include <QListWidget>
 #include <QPointer>
+#include <QWidget>
 
 #include "keelbox/frame/view.h"
-
-class QListWidget;
-class QListWidgetItem;
-class QWidget;
 
 namespace keelbox {
 

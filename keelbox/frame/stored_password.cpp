@@ -66,7 +66,7 @@ std::optional<std::string> EncodePppText(std::string_view plain, RandomSource& r
             AppendHexByte(out, static_cast<std::uint8_t>(static_cast<std::uint8_t>(plain[i]) +
                                                          PasswordKey[i]));
         else
-            AppendHexByte(out, filler[i]);
+            AppendHexByte(out, filler[i - plain.size()]);
     }
     return out;
 }
