@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "keelbox/crypto/packet_cipher.h"
@@ -18,8 +19,11 @@ constexpr char kFileError[] = "파일 오류발생 !";
 constexpr char kReplaceError[] = "파일 삭제/이동간 오류발생: ";
 constexpr char kSizeError[] = ": 파일의 크기가 Seed로 디코딩할 수 없습니다 ";
 
-std::string Bracketed(long value) {
-    return "[" + std::to_string(value) + "]";
+// name, text and the cause number in brackets, as the message boxes show them.
+std::string Describe(std::string_view name, std::string_view text, long cause) {
+    std::string out(name);
+    out.append(text).append("[").append(std::to_string(cause)).append("]");
+    return out;
 }
 
 // Closes the files still open and removes an unfinished working file.
@@ -70,7 +74,7 @@ int Replace(WorkFiles& files, const std::string& path, std::string& message) {
     files.Keep();
     std::error_code error;
     std::filesystem::rename(files.WorkPath(), path, error);
-    if (error) return Fail(message, kReplaceError + Bracketed(error.value()));
+    if (error) return Fail(message, Describe("", kReplaceError, error.value()));
     return 0;
 }
 
@@ -79,8 +83,8 @@ int Replace(WorkFiles& files, const std::string& path, std::string& message) {
 int SeedEncryptFile(const Seed& cipher, const std::string& path, std::string& message) {
     WorkFiles files(path + "_enc");
     files.in = std::fopen(path.c_str(), "rb");
-    if (files.in == nullptr) return Fail(message, path + kOpenError + Bracketed(errno));
-    if (!files.Create()) return Fail(message, files.WorkPath() + kOpenError + Bracketed(errno));
+    if (files.in == nullptr) return Fail(message, Describe(path, kOpenError, errno));
+    if (!files.Create()) return Fail(message, Describe(files.WorkPath(), kOpenError, errno));
     if (!cipher.HasKey() || std::fseek(files.out, 1, SEEK_SET) != 0)
         return Fail(message, kFileError);
 
@@ -106,9 +110,9 @@ int SeedEncryptFile(const Seed& cipher, const std::string& path, std::string& me
 int SeedDecryptFile(const Seed& cipher, const std::string& path, std::string& message) {
     WorkFiles files(path + "_dec");
     files.in = std::fopen(path.c_str(), "rb");
-    if (files.in == nullptr) return Fail(message, path + kOpenError + Bracketed(errno));
+    if (files.in == nullptr) return Fail(message, Describe(path, kOpenError, errno));
     const int first = std::fgetc(files.in);
-    if (first == EOF) return Fail(message, path + kReadError);
+    if (first == EOF) return Fail(message, std::string(path).append(kReadError));
     int padding = first - kCipherHeaderBase;
     if (padding < 0 || padding > 16) padding = 0;
 
@@ -117,10 +121,10 @@ int SeedDecryptFile(const Seed& cipher, const std::string& path, std::string& me
     if (std::fseek(files.in, 0, SEEK_END) != 0) return Fail(message, kFileError);
     const long length = std::ftell(files.in);
     if (length < 1 || (length - 1) % 16 != 0)
-        return Fail(message, files.WorkPath() + kSizeError + Bracketed(length));
+        return Fail(message, Describe(files.WorkPath(), kSizeError, length));
     if (!cipher.HasKey() || std::fseek(files.in, 1, SEEK_SET) != 0)
         return Fail(message, kFileError);
-    if (!files.Create()) return Fail(message, files.WorkPath() + kOpenError + Bracketed(errno));
+    if (!files.Create()) return Fail(message, Describe(files.WorkPath(), kOpenError, errno));
 
     SecureBytes piece(kFilePieceSize);
     std::size_t remaining = static_cast<std::size_t>(length - 1);
