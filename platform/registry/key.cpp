@@ -1,5 +1,7 @@
 // Values and sub-key lists of an open key.
 
+#include <limits>
+
 #include "platform/registry/names.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/sqlite_db.h"
@@ -220,11 +222,14 @@ std::optional<std::int64_t> Key::AddInteger(std::string_view name, std::int64_t 
             store_->FailDb("cannot read the value " + Quoted(name));
             return false;
         }
-        if (__builtin_add_overflow(base, delta, &sum)) {
+        constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+        constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+        if ((delta > 0 && base > kMax - delta) || (delta < 0 && base < kMin - delta)) {
             store_->Fail("cannot add to the value " + Quoted(name) +
                          ": the sum does not fit in 64 bits");
             return false;
         }
+        sum = base + delta;
         return Upsert(*store_, id_, path_, name, kKindInteger,
                       [&](Statement& st) { st.BindInt(5, sum); });
     });

@@ -171,9 +171,12 @@ std::unique_ptr<Store> Store::Open(const std::string& file, std::string* error) 
     if (file.empty()) why = "no registry file was named";
     if (why.empty() && MakeParentFolder(file, &why)) {
         CreatePrivateFile(file);
+        // A name starting with "file:" would be read as a URI with options; "./" keeps it a
+        // plain file name.
+        const std::string name = file.rfind("file:", 0) == 0 ? "./" + file : file;
         sqlite3* db = nullptr;
         int rc =
-            sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         why = rc == SQLITE_OK ? PrepareConnection(db) : std::string(sqlite3_errstr(rc));
         if (why.empty())
             return std::unique_ptr<Store>(new Store(std::make_shared<StoreImpl>(db, file)));

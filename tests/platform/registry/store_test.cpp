@@ -286,6 +286,19 @@ TEST(RegistryOpen, RefusesWhatIsNotAStore) {
     EXPECT_FALSE(Store::Open("", &error));
 }
 
+TEST(RegistryOpen, ANameLikeAUriIsAPlainFile) {
+    const auto folder = registry_test::ScratchFolder();
+    const auto plain = folder / "file:registry.db?mode=ro";
+    std::filesystem::remove(plain);
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
+    auto store = Store::Open("file:registry.db?mode=ro");
+    const bool written = store && store->OpenKey("x", true).has_value();
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(std::filesystem::exists(plain));
+}
+
 TEST(RegistryOpen, MakesMissingFoldersOfTheFile) {
     const std::string base = registry_test::FreshStoreFile() + ".folder";
     std::filesystem::remove_all(base);
