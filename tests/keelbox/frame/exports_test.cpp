@@ -16,6 +16,8 @@ using GetRegInfoFn = int (*)(const char*, char*);
 class ExportsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Every run starts from an empty registry of its own.
+        (void)platform::registry::Store::OpenDefault()->DeleteKey("Software");
         handle_ = dlopen(WB_PROGRAM_DIR "/libkeelbox.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
     }
