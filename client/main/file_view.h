@@ -44,10 +44,11 @@ public:
     void btnSaveClick();
     void BtnExitClick() { close(); }
 
-protected:
-    void showEvent(QShowEvent* event) override;
     // Closing (Esc, the frame, BtnExit) asks first when the text is modified; No keeps it open.
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool LoadFile(const QString& path);
