@@ -40,15 +40,19 @@ std::optional<Bytes> UnpadType2(const Bytes& block) {
 }  // namespace
 
 void LoadOpenSslProviders() {
-    static bool loaded = [] {
-        if (OSSL_PROVIDER_load(nullptr, "legacy") == nullptr ||
-            OSSL_PROVIDER_load(nullptr, "default") == nullptr) {
-            std::fprintf(stderr, "OpenSSL legacy/default provider missing\n");
-            std::abort();
+    // Held for the whole run and given back at exit, so leak checkers stay quiet.
+    static struct Providers {
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        OSSL_PROVIDER* fallback = OSSL_PROVIDER_load(nullptr, "default");
+        ~Providers() {
+            if (legacy) OSSL_PROVIDER_unload(legacy);
+            if (fallback) OSSL_PROVIDER_unload(fallback);
         }
-        return true;
-    }();
-    (void)loaded;
+    } providers;
+    if (providers.legacy == nullptr || providers.fallback == nullptr) {
+        std::fprintf(stderr, "OpenSSL legacy/default provider missing\n");
+        std::abort();
+    }
 }
 
 std::optional<Bytes> OpenSslCipher(const std::string& name, const Bytes& key, const Bytes& iv,
