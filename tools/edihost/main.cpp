@@ -1,0 +1,141 @@
+// edihost: the sandbox EDI host.
+//   edihost --port N --state DIR --users FILE [--log FILE] [--timeout S] [--compress MODE]
+//           [--max-upload BYTES] [--reply-suffix]
+//   edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F
+//           [--docname NAME] [--from ID] [--compress]
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/edihost/post.h"
+#include "tools/edihost/server.h"
+
+namespace {
+
+volatile bool g_running = true;
+void Stop(int) {
+    g_running = false;
+}
+
+int Usage() {
+    std::fputs(
+        "usage: edihost --port N --state DIR --users FILE [--log FILE] [--timeout SECONDS]\n"
+        "               [--compress none|marked|all] [--max-upload BYTES] [--reply-suffix]\n"
+        "       edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F\n"
+        "               [--docname NAME] [--from ID] [--compress]\n",
+        stderr);
+    return 2;
+}
+
+// "--name value" pairs; the flags listed take no value.
+bool ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& flags,
+               std::map<std::string, std::string>& out) {
+    for (int i = first; i < argc; ++i) {
+        std::string key = argv[i];
+        if (!key.starts_with("--")) return false;
+        key = key.substr(2);
+        if (std::find(flags.begin(), flags.end(), key) != flags.end()) {
+            out[key] = "1";
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        out[key] = argv[++i];
+    }
+    return true;
+}
+
+bool Number(const std::string& text, long long& out) {
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && out >= 0;
+}
+
+int RunPost(int argc, char** argv) {
+    std::map<std::string, std::string> a;
+    if (!ParseArgs(argc, argv, 2, {"compress"}, a)) return Usage();
+    for (const char* need : {"state", "to", "kind", "file"})
+        if (!a.count(need)) return Usage();
+    const auto kind = edihost::ParsePostKind(a["kind"]);
+    if (!kind) return Usage();
+    edihost::PostRequest r{
+        a["state"], a["to"], *kind, a["file"], a["docname"], a["from"], a.count("compress") > 0};
+    std::string error;
+    const auto doc = edihost::PostDocument(r, &error);
+    if (!doc) {
+        std::fprintf(stderr, "edihost post: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("POSTED %s %s %s -> %s %llu\n", doc->id.c_str(), doc->document.c_str(),
+                doc->sender.c_str(), doc->owner.c_str(),
+                static_cast<unsigned long long>(doc->size));
+    return 0;
+}
+
+int RunHost(int argc, char** argv) {
+    std::map<std::string, std::string> a;
+    if (!ParseArgs(argc, argv, 1, {"reply-suffix"}, a)) return Usage();
+    long long port = 0, timeout = 30, max_upload = 64ll << 20;
+    if (!a.count("port") || !a.count("state") || !a.count("users") || !Number(a["port"], port) ||
+        port > 65535 || (a.count("timeout") && (!Number(a["timeout"], timeout) || timeout < 1)) ||
+        (a.count("max-upload") && !Number(a["max-upload"], max_upload)))
+        return Usage();
+    edihost::HostOptions options;
+    options.state = a["state"];
+    options.users_file = a["users"];
+    options.timeout_seconds = static_cast<int>(std::min(timeout, 3600ll));
+    options.max_upload = static_cast<std::uint64_t>(max_upload);
+    options.reply_suffix = a.count("reply-suffix") > 0;
+    const std::string compress = a.count("compress") ? a["compress"] : "none";
+    if (compress == "marked")
+        options.compress = edihost::CompressMode::Marked;
+    else if (compress == "all")
+        options.compress = edihost::CompressMode::All;
+    else if (compress != "none")
+        return Usage();
+
+    edihost::Logger log(a.count("log") ? std::filesystem::path(a["log"]) : std::filesystem::path());
+    edihost::Store store(options.state);
+    std::string error;
+    if (!store.Init(&error)) {
+        std::fprintf(stderr, "edihost: %s\n", error.c_str());
+        return 1;
+    }
+    if (!edihost::LoadUsers(options.users_file, &error)) {
+        std::fprintf(stderr, "edihost: %s\n", error.c_str());
+        return 1;
+    }
+    auto key = edihost::HostKey::LoadOrCreate(options.state, &error);
+    if (!key) {
+        std::fprintf(stderr, "edihost: %s\n", error.c_str());
+        return 1;
+    }
+    edihost::Listener listener;
+    if (!listener.Open(static_cast<int>(port), &error)) {
+        std::fprintf(stderr, "edihost: %s\n", error.c_str());
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = Stop;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    std::printf("PORT %d\n", listener.port());
+    std::fflush(stdout);
+    log.Line("listening on 127.0.0.1:" + std::to_string(listener.port()) + " state " +
+             options.state.string());
+    edihost::HostContext host{options, &*key, &store, &log};
+    listener.Serve(host, &g_running);
+    log.Line("stopped");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "post") return RunPost(argc, argv);
+    return RunHost(argc, argv);
+}

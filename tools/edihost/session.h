@@ -1,0 +1,99 @@
+#pragma once
+// One client session on the host side, in the order the clients follow: server key out,
+// sealed session key in, encrypted login, then requests (send a file, fetch the waiting
+// documents, fetch a result list) until logout. Every refusal is a NAK with a Korean message;
+// a client that breaks the order or goes silent ends the session, never the host.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/edihost/crypto.h"
+#include "tools/edihost/envelope.h"
+#include "tools/edihost/log.h"
+#include "tools/edihost/request.h"
+#include "tools/edihost/store.h"
+#include "tools/edihost/users.h"
+
+namespace edihost {
+
+// Which bodies a batch carries compressed (form "C"): none, those that arrived compressed or
+// were posted with --compress, or all.
+enum class CompressMode { None, Marked, All };
+
+struct HostOptions {
+    std::filesystem::path state;
+    std::filesystem::path users_file;
+    int timeout_seconds = 30;
+    std::uint64_t max_upload = 64ull << 20;
+    CompressMode compress = CompressMode::None;
+    bool reply_suffix = false;  // named replies repeat the request's name with its suffix
+};
+
+struct HostContext {
+    HostOptions options;
+    const HostKey* key = nullptr;
+    Store* store = nullptr;
+    const Logger* log = nullptr;
+};
+
+// A byte stream with a time-out on every read and write.
+class Channel {
+public:
+    virtual ~Channel() = default;
+    // Exactly n bytes, or false on time-out, end of stream or error.
+    virtual bool Read(std::size_t n, std::string& out) = 0;
+    virtual bool Write(std::string_view bytes) = 0;
+};
+
+struct DeliveryOutcome {
+    int delivered = 0;  // receiver copies stored
+    int refused = 0;    // receivers unknown to the host
+    int answered = 0;   // result documents the bank wrote
+};
+
+// Stores every document in the mailbox of each receiver, records a delivery row per receiver
+// for the sender, and lets the bank answer the transfer requests it receives.
+DeliveryOutcome DeliverDocuments(const HostContext& host, const Users& users,
+                                 std::string_view sender,
+                                 const std::vector<UploadedDocument>& documents);
+
+struct Batch {
+    std::string bytes;
+    std::vector<StoredDocument> documents;
+};
+// The waiting documents that match, each behind its envelope header, in arrival order.
+Batch BuildBatch(const Store& store, std::string_view user, const Filter& filter,
+                 CompressMode mode);
+
+class Session {
+public:
+    Session(const HostContext& host, Channel& channel, std::string peer);
+    void Run();
+
+private:
+    const HostContext& host_;
+    Channel& channel_;
+    std::string peer_;
+    std::optional<SeedCipher> cipher_;
+    std::string user_;
+    Users users_;
+
+    void Log(std::string_view what) const;
+    std::optional<std::string> ReadPacket();
+    bool SendPacket(std::string_view document);
+    bool Refuse(std::string_view code, std::string_view utf8_message);
+    bool ExchangeKeys();
+    bool Login();
+    bool Serve(const std::string& document, bool& logged_out);
+    bool ReceiveUpload(const Request& request);
+    bool HandOutBatch(const Request& request, const std::string& reply_name);
+    bool HandOutList(const Request& request, bool deliveries);
+    bool SendFile(const std::string& reply_name, std::string_view file_name,
+                  std::string_view plain);
+};
+
+}  // namespace edihost
