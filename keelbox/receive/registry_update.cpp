@@ -1,0 +1,128 @@
+#include "keelbox/receive/registry_update.h"
+
+#include <cstring>
+#include <limits>
+
+#include "keelbox/frame/file_io.h"
+#include "keelbox/frame/message_router.h"
+#include "keelbox/frame/settings.h"
+#include "keelbox/receive/batch_split.h"
+#include "platform/fs/fs.h"
+
+namespace keelbox {
+namespace {
+
+std::string_view WithoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Leading blanks, an optional sign and at least one digit; what follows the digits is
+// ignored, as a decimal reader of C does.
+std::optional<std::int64_t> DecimalPrefix(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        int d = text[i] - '0';
+        if (value > (kMax - d) / 10) return std::nullopt;
+        value = value * 10 + d;
+    }
+    if (digits == 0) return std::nullopt;
+    return negative ? -value : value;
+}
+
+// Reads one line of at most kMaxUpregLine bytes plus its line end; a longer line is read to
+// its end and given as nothing in *line, so its tail is never taken for a line of its own.
+bool NextLine(std::FILE* in, std::optional<std::string>* line) {
+    std::optional<std::string> read = ReadLine(in, kMaxUpregLine + 2);
+    if (!read) return false;
+    if (read->back() != '\n' && read->size() == kMaxUpregLine + 2) {
+        for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+        }
+        line->reset();
+        return true;
+    }
+    *line = std::move(read);
+    return true;
+}
+
+bool Write(platform::registry::Store& store, std::string_view root, const RegistryChange& change) {
+    auto key = store.OpenKey(SectionPath(root, change.section), true);
+    if (!key) return false;
+    if (change.type == 'S') return key->WriteText(change.name, change.text);
+    return key->WriteInteger(change.name, change.number);
+}
+
+}  // namespace
+
+std::optional<RegistryChange> ParseRegistryChange(std::string_view line) {
+    line = WithoutLineEnd(line);
+    if (line.size() < 2 || (line[0] != 'S' && line[0] != 'I')) return std::nullopt;
+    std::string_view rest = line.substr(2);
+    std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    std::size_t equals = rest.find('=', slash + 1);
+    if (equals == std::string_view::npos) return std::nullopt;
+    RegistryChange change;
+    change.type = line[0];
+    change.section = std::string(rest.substr(0, slash));
+    change.name = std::string(rest.substr(slash + 1, equals - slash - 1));
+    std::string_view value = rest.substr(equals + 1);
+    if (change.section.empty() || change.name.empty()) return std::nullopt;
+    if (change.type == 'S') {
+        change.text = std::string(value);
+    } else {
+        std::optional<std::int64_t> number = DecimalPrefix(value);
+        if (!number) return std::nullopt;
+        change.number = *number;
+    }
+    return change;
+}
+
+int ApplyRegistryUpdate(platform::registry::Store& store, std::string_view root,
+                        const std::filesystem::path& resultDir, View& view) {
+    std::optional<std::filesystem::path> path =
+        platform::fs::FindFileNoCase(resultDir, kRegistryUpdateFile);
+    if (!path) return 1;
+    File in = OpenFile(*path, "rb");
+    if (!in) {
+        std::u8string text = path->u8string();
+        view.ShowMessageBox(std::string(text.begin(), text.end()) + ": 파일을 여는중 오류발생 ",
+                            MessageIcon::Stop);
+        return 0;
+    }
+    int writes = 0;
+    std::optional<std::string> line;
+    while (NextLine(in.get(), &line)) {
+        if (!line) continue;
+        std::optional<RegistryChange> change = ParseRegistryChange(*line);
+        if (!change) continue;
+        if (!Write(store, root, *change)) return 0;  // the file stays for another try
+        ++writes;
+    }
+    in.reset();
+    RemoveQuietly(*path);
+    view.ShowMessageBox(Format("레지스트리값 변경 성공 [%d개]\n", writes),
+                        MessageIcon::Information);
+    return 1;
+}
+
+int RunRegistryUpdate(CallContext& context, char* out) {
+    std::string resultDir = context.settings.Text(kUserInfo, "RESULTDIR");
+    if (ApplyRegistryUpdate(context.store, context.state.Root(), PathFromCp949(resultDir),
+                            context.view) != 1) {
+        context.view.ShowMessageBox(std::string(kUpgradeFailed), MessageIcon::Stop);
+        return 0;
+    }
+    if (out != nullptr) std::memcpy(out, resultDir.c_str(), resultDir.size() + 1);
+    return 1;
+}
+
+}  // namespace keelbox
