@@ -8,13 +8,15 @@
 //                          default button; the S/W password prompt gets one empty entry,
 //                          which passes only when no password is stored), and the main
 //                          window closes the ordinary way that many milliseconds after it
-//                          was shown.
+//                          was shown. Once shown it says so on the standard error stream
+//                          as "[window] " followed by its caption.
 
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <variant>
 
+#include "client/data/data_module.h"
 #include "client/log/log.h"
 #include "client/main/app_title.h"
 #include "client/main/application.h"
@@ -29,9 +31,6 @@
 #include "client/settings/paths.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry.h"
-#ifdef WB_HAVE_CLIENT_DATA
-#include "client/data/data_module.h"
-#endif
 
 namespace {
 
@@ -116,7 +115,7 @@ int Run(WardbankApplication& app) {
                   SystemProfileFolder()});
     windowed.SetOwner(&main);
 
-#ifdef WB_HAVE_CLIENT_DATA
+    // The data module, after the main window: it opens the database.
     TDM1 dataModule;
     if (!dataModule.Open(paths.DataFolder)) {
         messages.ErrorBox(dataModule.ConnectError());
@@ -124,11 +123,16 @@ int Run(WardbankApplication& app) {
     }
     if (!dataModule.MissingTables().isEmpty())
         messages.ErrorBox(QString::fromUtf8(kTablesUnusableMessage));
-#endif
 
     wait.reset();
     main.show();
-    if (autoQuit) QTimer::singleShot(*autoQuit, &main, &QWidget::close);
+    if (autoQuit) {
+        QTimer::singleShot(0, &main, [&main] {
+            if (main.isVisible())
+                std::fprintf(stderr, "[window] %s\n", main.windowTitle().toUtf8().constData());
+        });
+        QTimer::singleShot(*autoQuit, &main, &QWidget::close);
+    }
     return app.exec();
 }
 

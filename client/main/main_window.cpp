@@ -379,6 +379,11 @@ QMdiSubWindow* TfmMain::ActiveChild() const {
 void TfmMain::AddWorkWindow(QWidget* window) {
     QMdiSubWindow* sub = mdi_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+F4 belongs to 닫기 of the frame's menu, which also keeps the menus in step; the
+    // child's own system menu must not claim the same keys.
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* action : menu->actions())
+            action->setShortcut(QKeySequence());
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
 }

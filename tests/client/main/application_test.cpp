@@ -35,8 +35,10 @@ WardbankApplication& App() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static WardbankApplication app(argc, argv);
-    return app;
+    // Left alive to the end: destroying it among the static objects at exit is
+    // too late for the platform objects it owns.
+    static auto* app = new WardbankApplication(argc, argv);
+    return *app;
 }
 
 TEST(ErrorHandler, BoxedLoggedAndTheProgramGoesOn) {

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -178,7 +179,10 @@ TEST_F(MainWindowTest, WorkingWindowSwitchesMenusAndGreysClose) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(logLines.size(), 1u);
 
-    Item(sub, "MenuItem20")->trigger();  // 닫기 (Ctrl+F4)
+    // 닫기 by its shortcut, typed into the frame.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->MdiArea()->currentSubWindow()->widget(), Qt::Key_F4, Qt::ControlModifier);
     EXPECT_EQ(w->WorkWindowCount(), 0);
     EXPECT_EQ(w->CurrentMenu()->objectName(), QStringLiteral("MainMenu"));
     EXPECT_TRUE(w->Background()->isVisible());

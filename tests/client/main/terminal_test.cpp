@@ -20,8 +20,10 @@ QCoreApplication& CoreApp() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    // Left alive to the end: destroying it among the static objects at exit is
+    // too late for the platform objects it owns.
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
 }
 
 TEST(TerminalPlacement, CentredLeavingRoomForTheTaskBar) {

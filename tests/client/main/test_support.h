@@ -29,8 +29,10 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Left alive to the end: destroying it among the static objects at exit is
+    // too late for the platform objects it owns.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 inline QByteArray ReadAll(const QString& path) {
