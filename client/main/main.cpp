@@ -23,6 +23,7 @@
 #include "client/main/choosers.h"
 #include "client/main/dialogs.h"
 #include "client/main/main_window.h"
+#include "client/main/pictures.h"
 #include "client/main/qt_message_service.h"
 #include "client/main/scripted_messages.h"
 #include "client/main/startup.h"
@@ -140,5 +141,7 @@ int Run(WardbankApplication& app) {
 
 int main(int argc, char** argv) {
     wardbank::WardbankApplication app(argc, argv);
+    app.setFont(wardbank::KoreanFont(13));
+    app.setWindowIcon(wardbank::AppIcon());
     return Run(app);
 }
