@@ -82,6 +82,7 @@ int Run(WardbankApplication& app) {
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         };
         unattended.fallbackEntry = QString();
+        unattended.recordWaits = false;
     }
 
     // Steps 4 to 7: another copy, the data-management program, a second process, password.

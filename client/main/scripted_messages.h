@@ -45,6 +45,8 @@ public:
     std::vector<Box> boxes;
     std::vector<Prompt> prompts;
     std::vector<WaitState> waitRenders;
+    // Unattended runs keep no history of the wait window (a long run steps it many times).
+    bool recordWaits = true;
     int waitDestroyed = 0;
 
     // Texts of the recorded boxes, in order.

@@ -1,7 +1,9 @@
 #include "client/main/startup.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
+#include <QStandardPaths>
 
 #include "client/settings/firm_ini.h"
 #include "platform/process/process.h"
@@ -17,8 +19,7 @@ bool SystemProcessProbe::IsDuplicateInstance() {
     return !self.empty() && platform::process::CountProcesses(self) >= 2;
 }
 
-LockFileMarker::LockFileMarker(const QString& programFolder)
-    : path_(QDir(programFolder).filePath(LockFileName())) {}
+LockFileMarker::LockFileMarker(const QString& programFolder) : folder_(programFolder) {}
 
 LockFileMarker::~LockFileMarker() = default;
 
@@ -28,10 +29,27 @@ QString LockFileMarker::Path() const {
 
 bool LockFileMarker::Claim() {
     if (lock_ && lock_->isLocked()) return true;
-    lock_ = std::make_unique<QLockFile>(path_);
-    // A lock whose owner no longer runs is stale at once; a live owner keeps it for good.
-    lock_->setStaleLockTime(0);
-    return lock_->tryLock(0);
+    const QString folderKey = QString::fromLatin1(
+        QCryptographicHash::hash(QDir(folder_).absolutePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16));
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QStringList candidates = {QDir(folder_).filePath(LockFileName())};
+    if (!runtime.isEmpty())
+        candidates << QDir(runtime).filePath(QStringLiteral("wardbank-%1.lock").arg(folderKey));
+    for (const QString& candidate : candidates) {
+        auto lock = std::make_unique<QLockFile>(candidate);
+        // A lock whose owner no longer runs is stale at once; a live owner keeps it for good.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            lock_ = std::move(lock);
+            path_ = candidate;
+            return true;
+        }
+        if (lock->error() == QLockFile::LockFailedError) return false;  // another copy holds it
+    }
+    path_.clear();
+    return true;
 }
 
 bool PromptSwPassword(MessageService& messages, const QString& storedPassword) {

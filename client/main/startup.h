@@ -57,16 +57,21 @@ public:
     virtual bool Claim() = 0;
 };
 
-// A QLockFile in the program folder. A lock left by a copy that died is taken over.
+// A QLockFile in the program folder. A lock left by a copy that died is taken over. Where
+// the program folder cannot hold the lock (a read-only installation), the lock lives in the
+// user's runtime folder under a name made from the program folder; where neither can, no
+// mark is kept and the program is not refused for it.
 class LockFileMarker : public InstanceMarker {
 public:
     explicit LockFileMarker(const QString& programFolder);
     ~LockFileMarker() override;
     bool Claim() override;
+    // The lock file in use after Claim (empty when none could be made).
     QString Path() const;
 
 private:
     std::unique_ptr<QLockFile> lock_;
+    QString folder_;
     QString path_;
 };
 

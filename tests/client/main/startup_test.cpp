@@ -184,6 +184,20 @@ TEST(LockFileMarker, OneCopyAtATimeAndStaleLocksTakenOver) {
     EXPECT_TRUE(third.Claim());
 }
 
+TEST(LockFileMarker, FolderThatCannotHoldTheLockFallsBackToTheRuntimeFolder) {
+    // The folder is missing, so no lock file can be made there.
+    const QString folder = wbtest::FreshFolder("fallback") + "not-there/";
+    LockFileMarker first(folder);
+    LockFileMarker second(folder);
+    EXPECT_TRUE(first.Claim());
+    EXPECT_FALSE(first.Path().startsWith(folder));
+    EXPECT_FALSE(first.Path().isEmpty());
+    EXPECT_FALSE(second.Claim());
+    LockFileMarker other(wbtest::FreshFolder("fallback") + "elsewhere/");
+    EXPECT_TRUE(other.Claim());  // another installation has a lock of its own
+    EXPECT_NE(other.Path(), first.Path());
+}
+
 TEST(LockFileMarker, LockOfAnEndedCopyIsTakenOver) {
     const QString folder = wbtest::FreshFolder("stale");
     const QString path = folder + LockFileName();
