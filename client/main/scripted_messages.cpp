@@ -84,7 +84,7 @@ bool ScriptedMessages::RunPrompt(const PromptSpec& spec, QString& entry,
 }
 
 void ScriptedMessages::RenderWait(const WaitState& state, bool) {
-    waitRenders.push_back(state);
+    if (recordWaits) waitRenders.push_back(state);
 }
 
 }  // namespace wardbank
