@@ -92,7 +92,9 @@ void SessionEngine::BeginSendingFile() {
     state_ = State::SendingFile;
     transferShown_ = true;
     if (progress_ != nullptr) progress_->FileTransferBegin(true, fileTotal_);
-    RefillFilePiece();
+    // With the acknowledgement already buffered, the request itself may still be waiting to
+    // go out; the first piece then follows once it has.
+    if (!HasOutput()) RefillFilePiece();
 }
 
 // Called when the previous piece has gone out completely.

@@ -1,0 +1,45 @@
+#pragma once
+// A small EDI host for the session tests: it runs one session on a connected descriptor with
+// blocking reads and writes, using OpenSSL for its side of the key exchange (the private key
+// opens the envelope) and for SEED under the session key. What it received is kept for the
+// test to inspect.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/keelbox/crypto/openssl_oracle.h"
+
+namespace keelbox::test {
+
+struct HostScript {
+    const RsaKeyPair* key = nullptr;
+    // Plain content handed out for a message or result-list request; empty: "NOMESSAGE".
+    std::string deliverContent;
+    std::string deliverName = "EDI00001.DAT";
+    // Only this many bytes of the encrypted file go out; then the host waits for the client
+    // to hang up.
+    std::size_t stallAfter = static_cast<std::size_t>(-1);
+    // Accepts the connection but never answers.
+    bool silent = false;
+
+    // What the host saw.
+    std::vector<std::string> documents;  // every request, decrypted
+    std::string uploadedName;
+    std::string uploadedContent;  // the sent file, decrypted
+    std::string uploadedSizeText;
+    bool sessionKeyOpened = false;
+    bool finished = false;  // logout answered
+};
+
+// Runs the session on fd until logout or until the client hangs up; closes nothing.
+void RunHost(int fd, HostScript& script);
+
+// The host's SEED packet format: 0x80 + p, then the padded plaintext block by block.
+std::string HostEncrypt(const std::string& sessionKey, const std::string& plain);
+std::string HostDecrypt(const std::string& sessionKey, const std::string& cipher);
+
+// Text of one element found the simple way the host reads documents.
+std::string HostElement(const std::string& document, const std::string& name);
+
+}  // namespace keelbox::test
