@@ -434,6 +434,19 @@ TEST_F(MainWindowTest, TerminalProgramThatCannotStart) {
     EXPECT_TRUE(ini.contains("cx=669"));
 }
 
+TEST_F(MainWindowTest, TerminalProgramStartsAndIsWaitedFor) {
+    QDir().mkpath(folder + "Vistaport");
+    ASSERT_TRUE(wbtest::WriteAll(paths.TerminalProgram, "#!/bin/sh\ntouch started\n"));
+    QFile::setPermissions(paths.TerminalProgram,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto w = Make();
+    w->PC1Click();
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(QFile::exists(folder + "Vistaport/started"));  // ran in its own folder
+    ASSERT_EQ(logLines.size(), 3u);
+    EXPECT_EQ(logLines[2].first, "실행완료 " + paths.TerminalProgram + " ");
+}
+
 }  // namespace
 
 #include "main_window_test.moc"
