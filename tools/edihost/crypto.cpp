@@ -18,13 +18,17 @@ namespace {
 constexpr std::size_t kHalf = 128;         // modulus and exponent fields of the server key
 constexpr std::size_t kEnvelopeTail = 32;  // IV (8) and the DES-CBC ciphertext (24)
 
-// SEED and DES live in the legacy provider; the default provider stays for RSA.
+// SEED and DES live in the legacy provider; the default provider stays for RSA. Both are
+// loaded once and unloaded at exit.
 void LoadProviders() {
-    static const bool loaded = [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        return OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
-    }();
-    (void)loaded;
+    static struct Providers {
+        OSSL_PROVIDER* fallback = OSSL_PROVIDER_load(nullptr, "default");
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        ~Providers() {
+            if (legacy) OSSL_PROVIDER_unload(legacy);
+            if (fallback) OSSL_PROVIDER_unload(fallback);
+        }
+    } providers;
 }
 
 struct CtxFree {
