@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace edihost {
@@ -14,7 +16,8 @@ namespace {
 
 class SocketChannel final : public Channel {
 public:
-    SocketChannel(int fd, int timeout_ms) : fd_(fd), timeout_ms_(timeout_ms) {}
+    SocketChannel(int fd, int timeout_ms)
+        : fd_(fd), timeout_ms_(timeout_ms), deadline_(Clock::now() + kSessionLimit) {}
 
     bool Read(std::size_t n, std::string& out) override {
         out.assign(n, '\0');
@@ -47,13 +50,21 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // A client that trickles bytes just inside every time-out still cannot keep the host.
+    static constexpr std::chrono::minutes kSessionLimit{10};
     int fd_;
     int timeout_ms_;
+    Clock::time_point deadline_;
 
     bool Wait(short events) {
         pollfd p{fd_, events, 0};
         for (;;) {
-            const int rc = ::poll(&p, 1, timeout_ms_);
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now())
+                    .count();
+            if (left <= 0) return false;
+            const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(timeout_ms_, left)));
             if (rc > 0) return true;
             if (rc == 0) return false;  // the time-out ends the session
             if (errno != EINTR) return false;

@@ -228,8 +228,13 @@ TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
                               "--docname", "../x", "--file", (dir / "notice.txt").string()}),
         0);
 
+    // A receive the client never confirms leaves the documents new.
+    auto unconfirmed = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, false);
+    ASSERT_TRUE(unconfirmed);
+    EXPECT_EQ(SplitBatch(*unconfirmed).size(), 2u);
     auto batch = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
     ASSERT_TRUE(batch);
+    EXPECT_EQ(*batch, *unconfirmed);
     auto docs = SplitBatch(*batch);
     ASSERT_EQ(docs.size(), 2u);
     EXPECT_EQ(docs[0].sender(), "NRB0000   ");
@@ -237,6 +242,8 @@ TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
     EXPECT_EQ(docs[0].body, ap200);
     EXPECT_EQ(docs[1].sender(), "UPGRADE   ");
     EXPECT_EQ(docs[1].name(), "INFOR ");
+    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true),
+              std::string());
 }
 
 TEST_F(HostE2E, SurvivesSilentAndGarbageClientsAndCompressesWhenAsked) {
