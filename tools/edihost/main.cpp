@@ -1,6 +1,6 @@
 // edihost: the sandbox EDI host.
 //   edihost --port N --state DIR --users FILE [--log FILE] [--timeout S] [--compress MODE]
-//           [--max-upload BYTES] [--reply-suffix]
+//           [--max-upload BYTES] [--reply-base-name]
 //   edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F
 //           [--docname NAME] [--from ID] [--compress]
 #include <algorithm>
@@ -24,7 +24,7 @@ void Stop(int) {
 int Usage() {
     std::fputs(
         "usage: edihost --port N --state DIR --users FILE [--log FILE] [--timeout SECONDS]\n"
-        "               [--compress none|marked|all] [--max-upload BYTES] [--reply-suffix]\n"
+        "               [--compress none|marked|all] [--max-upload BYTES] [--reply-base-name]\n"
         "       edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F\n"
         "               [--docname NAME] [--from ID] [--compress]\n",
         stderr);
@@ -77,7 +77,7 @@ int RunPost(int argc, char** argv) {
 
 int RunHost(int argc, char** argv) {
     std::map<std::string, std::string> a;
-    if (!ParseArgs(argc, argv, 1, {"reply-suffix"}, a)) return Usage();
+    if (!ParseArgs(argc, argv, 1, {"reply-base-name"}, a)) return Usage();
     long long port = 0, timeout = 30, max_upload = 64ll << 20;
     if (!a.count("port") || !a.count("state") || !a.count("users") || !Number(a["port"], port) ||
         port > 65535 || (a.count("timeout") && (!Number(a["timeout"], timeout) || timeout < 1)) ||
@@ -88,7 +88,7 @@ int RunHost(int argc, char** argv) {
     options.users_file = a["users"];
     options.timeout_seconds = static_cast<int>(std::min(timeout, 3600ll));
     options.max_upload = static_cast<std::uint64_t>(max_upload);
-    options.reply_suffix = a.count("reply-suffix") > 0;
+    options.reply_base_name = a.count("reply-base-name") > 0;
     const std::string compress = a.count("compress") ? a["compress"] : "none";
     if (compress == "marked")
         options.compress = edihost::CompressMode::Marked;

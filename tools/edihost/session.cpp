@@ -250,7 +250,7 @@ bool Session::Serve(const std::string& document, bool& logged_out) {
     }
     if (HasBase(name, "SEND_MSG")) return ReceiveUpload(req);
     if (HasBase(name, "RECEIVE_MSG"))
-        return HandOutBatch(req, host_.options.reply_suffix ? req.name : "RECEIVE_MSG");
+        return HandOutBatch(req, host_.options.reply_base_name ? "RECEIVE_MSG" : req.name);
     if (name == "GET_SENDRSLT") return HandOutList(req, true);
     if (name == "GET_RECEIVERSLT") return HandOutList(req, false);
     Log("unknown request " + Shown(req.name));

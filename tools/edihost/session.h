@@ -30,7 +30,9 @@ struct HostOptions {
     int timeout_seconds = 30;
     std::uint64_t max_upload = 64ull << 20;
     CompressMode compress = CompressMode::None;
-    bool reply_suffix = false;  // named replies repeat the request's name with its suffix
+    // Named replies to RECEIVE_MSG_<code> carry the request's full name unless this is set;
+    // then they carry the bare "RECEIVE_MSG".
+    bool reply_base_name = false;
 };
 
 struct HostContext {

@@ -120,7 +120,7 @@ TEST_F(HostE2E, SendAnswerReceiveReReceiveAndResultLists) {
 
     // The bank's answer waits for the sender, row by row with the rules applied.
     auto batch =
-        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {"", "S1", "", ""}, true);
+        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {"", "S1", "", ""}, true);
     ASSERT_TRUE(batch);
     auto docs = SplitBatch(*batch);
     ASSERT_EQ(docs.size(), 1u);
@@ -136,18 +136,18 @@ TEST_F(HostE2E, SendAnswerReceiveReReceiveAndResultLists) {
 
     // Fetched documents are not handed out again as new, but on re-receive by conditions.
     EXPECT_EQ(
-        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {"", "S1", "", ""}, true),
+        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {"", "S1", "", ""}, true),
         std::string());
-    auto again = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG",
+    auto again = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA",
                          {"NRB0000", "S3", "AP400", "20000101000000-29991231235900"}, true);
     ASSERT_TRUE(again);
     EXPECT_EQ(SplitBatch(*again).size(), 1u);
-    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG",
+    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA",
                       {"NRB0000", "S3", "AP400", "20000101000000-20000102000000"}, true),
               std::string());
 
     // The compressed memo arrives decompressed (the host hands bodies out plain by default).
-    auto memo_batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
+    auto memo_batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true);
     ASSERT_TRUE(memo_batch);
     auto memo_docs = SplitBatch(*memo_batch);
     ASSERT_EQ(memo_docs.size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(HostE2E, RefusesWrongPasswordUnknownUserAndForeignSender) {
 
 TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
     StartHost();
-    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true),
+    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true),
               std::string());
     const std::string ap200 = Ap300Head("G001", "20240201", "0001") +
                               Ap300Row(1, "5555", "102", "1", 1000) + Ap300Tail(1, 1000);
@@ -229,10 +229,10 @@ TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
         0);
 
     // A receive the client never confirms leaves the documents new.
-    auto unconfirmed = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, false);
+    auto unconfirmed = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, false);
     ASSERT_TRUE(unconfirmed);
     EXPECT_EQ(SplitBatch(*unconfirmed).size(), 2u);
-    auto batch = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
+    auto batch = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true);
     ASSERT_TRUE(batch);
     EXPECT_EQ(*batch, *unconfirmed);
     auto docs = SplitBatch(*batch);
@@ -242,12 +242,12 @@ TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
     EXPECT_EQ(docs[0].body, ap200);
     EXPECT_EQ(docs[1].sender(), "UPGRADE   ");
     EXPECT_EQ(docs[1].name(), "INFOR ");
-    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true),
+    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true),
               std::string());
 }
 
 TEST_F(HostE2E, SurvivesSilentAndGarbageClientsAndCompressesWhenAsked) {
-    StartHost({"--compress", "all"});
+    StartHost({"--compress", "all", "--reply-base-name"});
     // Stays connected and says nothing while others queue: its read time-out (two seconds)
     // ends its session and the host goes on.
     EdiClient silent;
