@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "keelbox/frame/stored_password.h"
+#include "platform/text/cp949.h"
 
 namespace keelbox {
 
@@ -13,6 +14,9 @@ std::string SectionPath(std::string_view root, std::string_view section) {
     path += section;
     return path;
 }
+
+// The store keeps text as UTF-8, as the client writes it; inside the library text is CP949.
+std::string FromRegistryText(const std::string& stored) { return platform::text::ToCp949(stored); }
 
 std::string NumberedName(std::string_view name, std::int64_t n) {
     return std::string(name) + std::to_string(n);
@@ -27,7 +31,7 @@ std::string Settings::Text(std::string_view section, std::string_view name,
     auto key = Section(section);
     if (!key) return std::string(missing);
     auto value = key->ReadText(name);
-    return value ? *value : std::string(missing);
+    return value ? FromRegistryText(*value) : std::string(missing);
 }
 
 std::optional<std::int64_t> Settings::OptionalInteger(std::string_view section,
@@ -125,9 +129,9 @@ std::vector<HeaderEntry> Settings::ReadHeaderInfo() const {
         std::clamp<std::int64_t>(key->ReadInteger("COUNT").value_or(0), 0, kMaxHeaderEntries);
     for (std::int64_t i = 0; i < count; ++i) {
         HeaderEntry e;
-        e.fileName = key->ReadText(NumberedName("FILENAME", i)).value_or("");
-        e.docName = key->ReadText(NumberedName("DOCNAME", i)).value_or("");
-        e.receivers = key->ReadText(NumberedName("RECEIVER", i)).value_or("");
+        e.fileName = FromRegistryText(key->ReadText(NumberedName("FILENAME", i)).value_or(""));
+        e.docName = FromRegistryText(key->ReadText(NumberedName("DOCNAME", i)).value_or(""));
+        e.receivers = FromRegistryText(key->ReadText(NumberedName("RECEIVER", i)).value_or(""));
         e.type = key->ReadInteger(NumberedName("TYPE", i)).value_or(0);
         entries.push_back(std::move(e));
     }

@@ -2,7 +2,9 @@
 // The library's configuration in the registry of the current user: under
 // "Software\<root>\Keelbox\" the sections "USERINFO", "COMM" and "HEADERINFO". Every reader
 // gives the documented default for a missing value (or a value of another kind) and never
-// writes anything back. Text values are CP949 bytes and are handed on as such.
+// writes anything back. The store keeps text as UTF-8 (the client writes the same values);
+// readers hand text on as CP949 bytes, the library's own form. Scrambled passwords are raw
+// bytes and are read as they are.
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +25,9 @@ std::string SectionPath(std::string_view root, std::string_view section);
 
 // A value name followed by an entry number in decimal ("HOST-IP" and 0 give "HOST-IP0").
 std::string NumberedName(std::string_view name, std::int64_t n);
+
+// A text value of the store in the library's own CP949 form.
+std::string FromRegistryText(const std::string& stored);
 
 struct UserInfo {
     std::string loginId;

@@ -46,7 +46,7 @@ TEST_F(SettingsTest, ValuesAreReadUnderTheirSectionAndNumberedNames) {
     SetText("R", kComm, "HOST-TIMEOUT1", "30");
     SetInteger("R", kComm, "COM-TYPE", 0);
     SetInteger("R", kUserInfo, "ERRORCHECK", 1);
-    SetText("R", kUserInfo, "SENDDIR", Cp("/data/송신"));
+    SetText("R", kUserInfo, "SENDDIR", "/data/송신");  // the store keeps UTF-8
     HostEntry h = Read().ReadHost(1);
     EXPECT_EQ(h.ip, "10.0.0.9");
     EXPECT_EQ(h.port, "7334");
@@ -54,7 +54,7 @@ TEST_F(SettingsTest, ValuesAreReadUnderTheirSectionAndNumberedNames) {
     EXPECT_EQ(Read().ReadComm().comType, 0);
     UserInfo u = Read().ReadUserInfo();
     EXPECT_TRUE(u.errorCheck);
-    EXPECT_EQ(u.sendDir, Cp("/data/송신"));  // CP949 bytes, as stored
+    EXPECT_EQ(u.sendDir, Cp("/data/송신"));  // handed on as CP949 bytes
     EXPECT_EQ(NumberedName("HOST-IP", 0), "HOST-IP0");
 }
 
