@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/text/cp949.h"
+#include "tests/support/host_process/host_process.h"
 #include "tests/tools/edihost/edi_client.h"
 #include "tests/tools/edihost/fixtures.h"
 
@@ -14,7 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(WB_PROGRAM_DIR) + "/edihost";
+using wbtest::HostProcess;
+using wbtest::RunProgram;
+
+const std::string kProgram = wbtest::EdihostProgram();
 
 std::string Gzip(const std::string& plain) {
     z_stream z{};

@@ -1,9 +1,6 @@
 #pragma once
 // A small client of the EDI host for the end-to-end tests, written from the wire format:
-// "size:" framing, the tagged request documents, the RSA envelope and SEED packets. It also
-// starts the staged host as a child process and reads its "PORT n" line.
-
-#include <sys/types.h>
+// "size:" framing, the tagged request documents, the RSA envelope and SEED packets.
 
 #include <optional>
 #include <string>
@@ -13,24 +10,6 @@
 #include "tools/edihost/request.h"
 
 namespace edihost::test {
-
-class HostProcess {
-public:
-    // Starts the program with the arguments and waits (at most 20 s) for "PORT n".
-    bool Start(const std::string& program, const std::vector<std::string>& args);
-    ~HostProcess();
-    int port() const { return port_; }
-    void Stop();
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int port_ = 0;
-};
-
-// Runs a program to its end; its exit code and standard output.
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               std::string* output = nullptr);
 
 class EdiClient {
 public:
