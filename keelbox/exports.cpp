@@ -4,12 +4,154 @@
 #include <cstring>
 #include <string>
 
-#include "keelbox/frame/export.h"
+#include "interfaces/crunchlib.h"
+#include "interfaces/keelbox.h"
+#include "keelbox/flows/tcp_flows.h"
+#include "keelbox/flows/transfer_dialog.h"
 #include "keelbox/frame/frame.h"
 #include "keelbox/frame/qt_view.h"
 #include "keelbox/library.h"
+#include "keelbox/receive/registry_update.h"
+#include "keelbox/results/result_list_dialog.h"
 
 using namespace keelbox;
+
+namespace {
+
+TransferServices Services() {
+    TransferServices services;
+    services.zip = &ZipUnzip;
+    services.unzip = &ZipUnzip;
+    return services;
+}
+
+// Runs the frame around one operation window; any escaping exception counts as a window that
+// could not be made.
+int RunInFrame(const char* root, const OperationWindow& window, const FrameOptions& options = {}) {
+    try {
+        Library& library = TheLibrary();
+        QtView view;
+        Frame frame(library.state, view, library.thread, OpenUserRegistry);
+        return frame.Run(root, options, [&](CallContext& context) -> std::optional<int> {
+            try {
+                return window(context);
+            } catch (...) {
+                return std::nullopt;
+            }
+        });
+    } catch (...) {
+        return kWindowFailed;
+    }
+}
+
+// A transfer window of the kind; which of its two results the export returns.
+enum class Pick { Send, Receive };
+
+int RunTransfer(const char* root, OpKind kind, Pick pick,
+                const ReceiveConditions* overrides = nullptr) {
+    return RunInFrame(root, [&](CallContext& context) -> std::optional<int> {
+        auto outcome = RunTransferWindow(context, kind, Services(), overrides);
+        if (!outcome) return std::nullopt;
+        return pick == Pick::Send ? outcome->sendResult : outcome->receiveResult;
+    });
+}
+
+int ShowResultList(const char* root, ResultListKind kind) {
+    return RunInFrame(root, [&](CallContext& context) {
+        FetchRunner runner = [&context](ListFetch fetch) {
+            RunTransferWindow(context, static_cast<OpKind>(fetch), Services());
+        };
+        return ShowResultListWindow(context, kind, runner);
+    });
+}
+
+std::string TextOrEmpty(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+extern "C" KEELBOX_API int KEELBOX_CALL Send(const char* root) {
+    return RunTransfer(root, OpKind::Send, Pick::Send);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL Receive(const char* root) {
+    return RunTransfer(root, OpKind::Receive, Pick::Receive);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL SendReceive(const char* root, int* sendResult,
+                                                    int* receiveResult) {
+    TransferOutcome outcome{};
+    const int code = RunInFrame(root, [&](CallContext& context) -> std::optional<int> {
+        auto result = RunTransferWindow(context, OpKind::SendReceive, Services());
+        if (!result) return std::nullopt;
+        outcome = *result;
+        return 1;
+    });
+    if (code != 1) return code;
+    if (sendResult != nullptr) *sendResult = outcome.sendResult;
+    if (receiveResult != nullptr) *receiveResult = outcome.receiveResult;
+    return 1;
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL ReReceive(const char* root) {
+    return RunTransfer(root, OpKind::ReReceive, Pick::Receive);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL ReReceiveEx(const char* root, const char* documentName,
+                                                    const char* partnerId, int mode, int fromYear,
+                                                    int fromMonth, int fromDay, int fromHour,
+                                                    int fromMinute, int /*unused*/, int toYear,
+                                                    int toMonth, int toDay, int toHour,
+                                                    int toMinute) {
+    ReceiveConditions overrides;
+    overrides.from = ConditionTime{fromYear, fromMonth, fromDay, fromHour, fromMinute};
+    overrides.to = ConditionTime{toYear, toMonth, toDay, toHour, toMinute};
+    overrides.partnerId = TextOrEmpty(partnerId).substr(0, kPartnerIdLimit);
+    overrides.documentName = TextOrEmpty(documentName).substr(0, kDocumentNameLimit);
+    const OpKind kind = mode == 1 ? OpKind::Receive : OpKind::ReReceive;
+    return RunTransfer(root, kind, Pick::Receive, &overrides);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL ResultReceiveNoDlg(const char* root) {
+    return RunTransfer(root, OpKind::ResultAll, Pick::Receive);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL GetResultReceiveNoDlg(const char* root) {
+    return RunTransfer(root, OpKind::ReceiptAll, Pick::Receive);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL ResultReceive(const char* root) {
+    return ShowResultList(root, ResultListKind::Delivery);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL GetResultReceive(const char* root) {
+    return ShowResultList(root, ResultListKind::Receipt);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL Login_NoneVisual(const char* userId, const char* password,
+                                                         const char* folder,
+                                                         const char* hostAddress, const char* port,
+                                                         const char* hostDisplayName,
+                                                         const char* timeout) {
+    try {
+        Library& library = TheLibrary();
+        if (!library.thread.Initialise()) return kThreadInitFailed;
+        const auto portNumber = CEdiSocket::PortFromText(TextOrEmpty(port));
+        if (!portNumber) return -2;
+        CEdiSocket socket;
+        socket.SetHost(TextOrEmpty(hostAddress), *portNumber, TextOrEmpty(hostDisplayName),
+                       CEdiSocket::TimeoutFromText(TextOrEmpty(timeout)));
+        socket.SetAppTypeCode(library.state.appTypeCode);
+        socket.SetUser(TextOrEmpty(userId), TextOrEmpty(password),
+                       PathFromCp949(TextOrEmpty(folder)));
+        const int result = RunLoginCheck(socket) ? 1 : -2;
+        library.thread.Release();
+        return result;
+    } catch (...) {
+        return -2;
+    }
+}
 
 // The caller's buffer must hold the login ID plus 22 bytes.
 extern "C" KEELBOX_API int KEELBOX_CALL GetRegInfo(const char* root, char* out) {
@@ -25,4 +167,14 @@ extern "C" KEELBOX_API int KEELBOX_CALL GetRegInfo(const char* root, char* out) 
     } catch (...) {
         return kRootEmpty;
     }
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL RegistryUpdate(const char* root, char* out) {
+    return RunInFrame(root, [out](CallContext& context) -> std::optional<int> {
+        return RunRegistryUpdate(context, out);
+    });
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL Upgrade(const char* root, char* out) {
+    return RegistryUpdate(root, out);
 }

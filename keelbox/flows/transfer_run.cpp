@@ -1,0 +1,331 @@
+#include "keelbox/flows/transfer_run.h"
+
+#include <system_error>
+
+#include "keelbox/envelope/send_folder.h"
+#include "keelbox/frame/file_io.h"
+#include "platform/fs/fs.h"
+
+namespace keelbox {
+namespace {
+
+namespace fs = std::filesystem;
+using envelope::ResultFolderOf;
+
+const platform::clock::Clock& ClockOf(const TransferServices& services) {
+    return services.clock != nullptr ? *services.clock : platform::clock::SystemClock();
+}
+
+}  // namespace
+
+std::string HostDisplayName(std::int64_t hostIndex) {
+    return hostIndex == 1 ? "Rod-UZI" : "아던트EDI";
+}
+
+TransferRun::TransferRun(OpKind kind, CallContext& context, TransferDisplay& display,
+                         TransferServices services)
+    : kind_(kind),
+      context_(context),
+      display_(display),
+      services_(std::move(services)),
+      router_(context.view, context.settings.Flag(kUserInfo, "MESSAGECHECK")) {}
+
+TransferRun::~TransferRun() {
+    // A window torn down without its closing still leaves the log's end line.
+    if (log_.IsOpen()) log_.Close(ClockOf(services_));
+}
+
+bool TransferRun::Open() {
+    user_ = context_.settings.ReadUserInfo();
+    comm_ = context_.settings.ReadComm();
+    conditions_ = DefaultConditions(kind_, ClockOf(services_).Now());
+    if (!user_.sendDir.empty()) {
+        outFolder_ = envelope::OutFolderFor(user_.sendDir);
+        std::error_code ec;
+        fs::create_directories(outFolder_, ec);
+    }
+    sendResult_ = send_result::kNeverBegan;
+    receiveResult_ = receive_result::kNeverBegan;
+    if (!comm_.comType) {
+        if (router_.AskYesNo(kLinkMissingQuestion)) display_.OpenUserSettings();
+        return false;
+    }
+    return true;
+}
+
+bool TransferRun::Start() {
+    if (busy_ || closed_) return false;
+    display_.EnableConditionsButton(false);
+    switch (CheckConditions(kind_, conditions_)) {
+        case ConditionCheck::Ok:
+            break;
+        case ConditionCheck::FromAfterTo:
+            router_.Notice(kFromAfterTo);
+            [[fallthrough]];
+        case ConditionCheck::TimeOutOfRange:
+            display_.EnableConditionsButton(true);
+            return false;
+    }
+    if (!log_.Open(ResultFolderOf(user_), ClockOf(services_))) {
+        router_.ErrorNotice(DailyLog::kOpenFailed);
+        display_.EnableConditionsButton(true);
+        return false;
+    }
+    router_.SetLog(&log_);
+    busy_ = true;
+    cancelRequested_ = false;
+    display_.EnableStart(false);
+    RunOverLink();
+    display_.Percent(100);
+    display_.EnableStart(true);
+    display_.EnableClose(true);
+    busy_ = false;
+    display_.Pump();
+    if (Close()) display_.CloseWindow();
+    return true;
+}
+
+bool TransferRun::Close() {
+    if (closed_) return true;
+    if (busy_) {
+        if (!cancelRequested_) {
+            cancelRequested_ = true;
+            router_.Status(kUserStopRequest);
+            display_.EnableClose(false);
+        }
+        return false;
+    }
+    closed_ = true;
+    if (log_.IsOpen()) log_.Close(ClockOf(services_));
+    router_.SetLog(nullptr);
+    ClosingContext closing{context_.view,
+                           context_.store,
+                           context_.settings.Root(),
+                           ResultFolderOf(user_),
+                           flags_,
+                           [this](const fs::path& file) { display_.ShowNoticeFile(file); }};
+    closing.runProgram = services_.runProgram;
+    if (services_.markerFolder) closing.markerFolder = *services_.markerFolder;
+    RunClosingActions(closing);
+    return true;
+}
+
+void TransferRun::RunOverLink() {
+    switch (comm_.comType.value_or(-1)) {
+        case static_cast<int>(Link::Tcp):
+            RunOverTcp();
+            break;
+        case static_cast<int>(Link::Ppp):
+            RunLinkNotBuilt("PPP");
+            break;
+        case static_cast<int>(Link::Modem):
+            RunLinkNotBuilt("모뎀");
+            break;
+        default:
+            break;
+    }
+}
+
+void TransferRun::RunLinkNotBuilt(const char* linkName) {
+    // The dial-up links are not part of this build: the run never begins.
+    router_.Status(Format(std::string(kLinkNotBuilt).c_str(), linkName));
+}
+
+void TransferRun::RunOverTcp() {
+    display_.RunAnimations(true);
+    struct StopAnimations {
+        TransferDisplay& display;
+        ~StopAnimations() { display.RunAnimations(false); }
+    } stop{display_};
+
+    const RequestFields fields = RequestFieldsFor(kind_, conditions_);
+    if (!SelectHost()) {
+        router_.Notice(kHostSettingsMissing);
+        sendResult_ = send_result::kHostSettingsMissing;
+        return;
+    }
+    if (IsSendKind(kind_) && !PrepareSend()) return;
+    std::unique_ptr<CEdiSocket> socket = NewSession();
+    bool deliveryListReady = false;
+    if (IsSendKind(kind_)) {
+        if (!SendStage(*socket)) return;
+        sent_ = true;
+        if (user_.resultCheck) deliveryListReady = ResultStage(*socket, fields, false);
+    }
+    if (IsReceiveKind(kind_)) {
+        if (!ReceiveStage(*socket, fields)) return;
+        received_ = true;
+    }
+    if (FetchesDeliveryResults(kind_) || FetchesReceiptResults(kind_)) {
+        const bool obtained = ResultStage(*socket, fields, FetchesReceiptResults(kind_));
+        receiveResult_ = obtained ? list_result::kDone : list_result::kFailed;
+    }
+    socket->Close();
+    if (IsSendKind(kind_)) FinishSend(deliveryListReady);
+    if (IsReceiveKind(kind_)) FinishReceive();
+}
+
+bool TransferRun::SelectHost() {
+    hostIndex_ = comm_.hostName;
+    if (hostIndex_ != 0 && hostIndex_ != 1) return false;
+    host_ = context_.settings.ReadHost(hostIndex_);
+    // A port that is no port at all counts as missing, rather than dialling somewhere else.
+    const auto port = CEdiSocket::PortFromText(host_.port);
+    if (host_.ip.empty() || !port) return false;
+    port_ = *port;
+    return true;
+}
+
+bool TransferRun::PrepareSend() {
+    envelope::PreparationContext preparation{user_, context_.settings.ReadHeaderInfo(), router_,
+                                             kind_ == OpKind::SendReceive
+                                                 ? envelope::OperationKind::SendAndReceive
+                                                 : envelope::OperationKind::Send,
+                                             services_.zip};
+    const envelope::PreparationResult prepared = envelope::PrepareSendFiles(preparation);
+    sendFiles_ = prepared.sendFiles;
+    if (!prepared.ok) {
+        sendResult_ = prepared.sendResult;
+        return false;
+    }
+    const fs::path merged = outFolder_ / std::string(envelope::kMergedFile);
+    std::error_code ec;
+    if (!fs::is_regular_file(merged, ec)) {
+        router_.Notice(Format("전송할 파일이 존재하지 않습니다.(%s)", merged.string().c_str()));
+        sendResult_ = 0;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CEdiSocket> TransferRun::NewSession() {
+    auto socket = std::make_unique<CEdiSocket>();
+    socket->SetHost(host_.ip, port_, HostDisplayName(hostIndex_),
+                    CEdiSocket::TimeoutFromText(host_.timeout));
+    socket->SetAppTypeCode(user_.appTypeCode);
+    socket->SetProgress(this);
+    socket->SetPump([this] { display_.Pump(); });
+    socket->SetCancelCheck([this] { return cancelRequested_; });
+    return socket;
+}
+
+FlowEnvironment TransferRun::Environment() {
+    return FlowEnvironment{*this, [this] {
+                               display_.Pump();
+                               return cancelRequested_;
+                           }};
+}
+
+bool TransferRun::SendStage(CEdiSocket& socket) {
+    socket.SetUser(user_.loginId, user_.password, outFolder_);
+    display_.EnableClose(false);
+    display_.RunCentreAnimation(true);
+    FlowEnvironment env = Environment();
+    const FlowResult result =
+        RunSendFlow(socket, env, outFolder_ / std::string(envelope::kMergedFile));
+    display_.RunCentreAnimation(false);
+    if (result.Failed()) {
+        StageFailed(socket, result, "파일 송수신중지.");
+        sendResult_ = send_result::kTransferFailed;
+        return false;
+    }
+    return true;
+}
+
+bool TransferRun::ReceiveStage(CEdiSocket& socket, const RequestFields& fields) {
+    socket.SetUser(user_.loginId, user_.password, PathFromCp949(user_.recvDir));
+    display_.RunCentreAnimation(true);
+    FlowEnvironment env = Environment();
+    const FlowResult result = RunReceiveFlow(socket, env, fields);
+    display_.RunCentreAnimation(false);
+    if (result.code == kFlowNothingWaits) {
+        nothingWaits_ = true;
+        router_.Notice("수신받을 문서가 없습니다.");
+    }
+    if (result.Failed()) {
+        StageFailed(socket, result, "파일 송수신중지.");
+        receiveResult_ = receive_result::kTransferFailed;
+        return false;
+    }
+    return true;
+}
+
+bool TransferRun::ResultStage(CEdiSocket& socket, const RequestFields& fields, bool receipt) {
+    socket.SetUser(user_.loginId, user_.password, ResultFolderOf(user_));
+    display_.RunCentreAnimation(true);
+    FlowEnvironment env = Environment();
+    const FlowResult result = receipt ? RunReceiptResultsFlow(socket, env, fields)
+                                      : RunDeliveryResultsFlow(socket, env, fields);
+    display_.RunCentreAnimation(false);
+    if (result.code == kFlowNothingWaits)
+        router_.Notice(receipt ? "수신받을 결과리스트가 없습니다."
+                               : "수신받을 배달결과가 없습니다.");
+    if (result.Failed()) {
+        StageFailed(socket, result, receipt ? "수신결과리스트 수신중지." : "배달결과 수신중지.");
+        return false;
+    }
+    return true;
+}
+
+void TransferRun::StageFailed(CEdiSocket& socket, const FlowResult& result, const char* status) {
+    router_.Status(status);
+    router_.ErrorNotice(SessionErrorMessage(result.error));
+    socket.Close();
+}
+
+void TransferRun::FinishSend(bool deliveryListReady) {
+    if (user_.resultCheck && deliveryListReady) display_.ShowDeliveryResults(ResultFolderOf(user_));
+    if (user_.deleteCheck) {
+        for (const fs::path& file : envelope::ListSendFiles(envelope::SendFolderOf(user_))) {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+    }
+    router_.Notice(Format(" [%d개 파일] 송신 완료되었습니다. ", sendFiles_));
+    sendResult_ = sendFiles_;
+}
+
+void TransferRun::FinishReceive() {
+    if (nothingWaits_) {
+        receiveResult_ = 0;
+        return;
+    }
+    router_.Status("수신파일을 처리중입니다.");
+    SplitContext split{user_, router_, flags_, services_.unzip};
+    const int documents = SplitBatch(split);
+    if (documents < 1) {
+        router_.Notice(" 수신후 자료처리중 오류발생! ");
+        receiveResult_ = receive_result::kSplitFailed;
+        return;
+    }
+    router_.Status(Format("%d개 문서가 수신 완료되었습니다.", documents));
+    router_.Notice(Format(" [%d개 문서] 수신 완료되었습니다. ", documents));
+    receiveResult_ = documents;
+}
+
+void TransferRun::Status(const std::string& text) {
+    router_.Status(text);
+}
+
+void TransferRun::Percent(int percent) {
+    display_.Percent(percent);
+}
+
+void TransferRun::FileTransferBegin(bool sending, std::uint64_t total) {
+    display_.FileTransferBegin(sending, total);
+}
+
+void TransferRun::FileTransferProgress(std::uint64_t done, std::uint64_t total) {
+    display_.FileTransferProgress(done, total);
+    display_.Pump();
+}
+
+void TransferRun::FileTransferEnd() {
+    display_.FileTransferEnd();
+}
+
+void TransferRun::CipherMessage(const std::string& text) {
+    router_.GetView().ShowMessageBox(text, MessageIcon::Stop);
+}
+
+}  // namespace keelbox
