@@ -200,7 +200,9 @@ bool Store::Matches(const Filter& f, const StoredDocument& d) {
     if (f.status == Filter::Status::Fetched && d.fetch_count == 0) return false;
     if (!f.partner.empty() && Upper(d.sender) != f.partner) return false;
     if (!f.document.empty() && Upper(d.document) != f.document) return false;
-    if (!f.from.empty() && (d.sent < f.from || d.sent > f.to)) return false;
+    // The client gives its period to the minute, so the last minute counts as a whole.
+    if (!f.from.empty() && (d.sent < f.from || d.sent.substr(0, 12) > f.to.substr(0, 12)))
+        return false;
     return true;
 }
 

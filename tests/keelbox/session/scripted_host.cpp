@@ -150,7 +150,9 @@ private:
     bool Deliver(const std::string& name, bool receiptAck) {
         if (s_.deliverContent.empty()) return WritePacket(NamedReply(name, "NOMESSAGE", "0"));
         const std::string file = HostEncrypt(key_, s_.deliverContent);
-        WritePacket(NamedReply(name, s_.deliverName, std::to_string(file.size())));
+        const std::string size =
+            s_.announcedSize.empty() ? std::to_string(file.size()) : s_.announcedSize;
+        WritePacket(NamedReply(name, s_.deliverName, size));
         auto answer = ReadPacket();
         if (!answer) return false;
         s_.documents.push_back(*answer);

@@ -17,6 +17,8 @@ struct HostScript {
     // Plain content handed out for a message or result-list request; empty: "NOMESSAGE".
     std::string deliverContent;
     std::string deliverName = "EDI00001.DAT";
+    // FILESIZE announced for the delivered file instead of its real size, when not empty.
+    std::string announcedSize;
     // Only this many bytes of the encrypted file go out; then the host waits for the client
     // to hang up.
     std::size_t stallAfter = static_cast<std::size_t>(-1);
