@@ -171,3 +171,39 @@ TEST_F(MisbehavingHostTest, BrokenSecondHeaderKeepsTheBatch) {
 
 }  // namespace
 }  // namespace keelbox::testing
+
+namespace keelbox::testing {
+namespace {
+
+TEST_F(FlowsTest, RunsThatNeverReachAHost) {
+    struct Case {
+        const char* what;
+        std::int64_t comType;
+        std::int64_t hostName;
+        const char* port;
+        int send;
+        const char* said;
+    } cases[] = {
+        {"dial-up link", 1, 0, "7324", send_result::kNeverBegan, "PPP 접속을 사용할 수 없습니다"},
+        {"modem link", 2, 0, "7324", send_result::kNeverBegan, "모뎀 접속을 사용할 수 없습니다"},
+        {"no host entry", 0, -1, "7324", send_result::kHostSettingsMissing,
+         "먼저 인터넷접속 설정을 확인하시기 바랍니다."},
+        {"port that is no port", 0, 0, "70000", send_result::kHostSettingsMissing,
+         "먼저 인터넷접속 설정을 확인하시기 바랍니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view_.events.clear();
+        Configure("APT0002", "secret2", 7324);
+        SetInteger(kRoot, kComm, "COM-TYPE", c.comType);
+        SetInteger(kRoot, kComm, "HOST-NAME", c.hostName);
+        SetText(kRoot, kComm, "HOST-PORT0", c.port);
+        const RunOutcome r = Run(OpKind::SendReceive);
+        EXPECT_EQ(r.send, c.send);
+        EXPECT_EQ(r.receive, receive_result::kNeverBegan);
+        EXPECT_TRUE(Said(c.said));
+    }
+}
+
+}  // namespace
+}  // namespace keelbox::testing
