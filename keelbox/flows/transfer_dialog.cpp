@@ -1,9 +1,11 @@
 #include "keelbox/flows/transfer_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -92,6 +94,8 @@ TransferDialog::TransferDialog(OpKind kind, CallContext& context, QtView* view,
     setWindowTitle(Q(WindowTitle(kind)));
     topMost_ = context.settings.Flag(kUserInfo, "WNDTOPCHECK");
     if (topMost_) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    confinePointer_ = topMost_ && context.settings.Flag(kUserInfo, "MOUSEFIXCHECK");
+    if (confinePointer_) qApp->installEventFilter(this);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(BuildProgressSide());
     panel_ = BuildConditionsPanel();
@@ -265,6 +269,20 @@ bool TransferDialog::RunModal(const ReceiveConditions* overrides) {
 void TransferDialog::OnStart() {
     TakeConditions();
     run_->Start();
+    confinePointer_ = false;
+}
+
+bool TransferDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (confinePointer_ && isVisible() && event->type() == QEvent::MouseMove) {
+        // Checked against the window where it stands now, so a moved window takes the
+        // confinement with it.
+        const QRect frame = frameGeometry();
+        const QPoint at = QCursor::pos();
+        if (!frame.contains(at))
+            QCursor::setPos(std::clamp(at.x(), frame.left(), frame.right()),
+                            std::clamp(at.y(), frame.top(), frame.bottom()));
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TransferDialog::OnCloseButton() {
@@ -287,6 +305,7 @@ void TransferDialog::reject() {
 
 void TransferDialog::CloseWindow() {
     leaving_ = true;
+    confinePointer_ = false;
     fileWindow_->hide();
     animationTimer_->stop();
     done(QDialog::Accepted);

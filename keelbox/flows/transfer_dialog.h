@@ -98,6 +98,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keeps the pointer inside the window while it is confined.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<TransferRun> run_;
     QtView* view_;
     bool topMost_ = false;
+    bool confinePointer_ = false;  // "MOUSEFIXCHECK" with the window on top, until the run ends
     bool leaving_ = false;
     QListWidget* progress_ = nullptr;
     QProgressBar* bar_ = nullptr;

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -107,6 +109,21 @@ TEST_F(TransferDialogTest, SelfStartingRunClosesItsWindowWhenOver) {
     EXPECT_TRUE(startHidden);
     EXPECT_EQ(receiveResult_, receive_result::kTransferFailed);
     EXPECT_TRUE(Said("파일 송수신중지."));
+}
+
+TEST_F(TransferDialogTest, PointerStaysInsideAWindowOnTopWhenAsked) {
+    SetInteger(kRoot, kUserInfo, "WNDTOPCHECK", 1);
+    SetInteger(kRoot, kUserInfo, "MOUSEFIXCHECK", 1);
+    RunWindow(OpKind::ReReceive, [](TransferDialog& d) {
+        const QRect frame = d.frameGeometry();
+        QCursor::setPos(frame.right() + 300, frame.bottom() + 300);
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QCursor::pos(), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&d, &move);
+        EXPECT_TRUE(d.frameGeometry().contains(QCursor::pos()));
+        EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        d.close();
+    });
 }
 
 TEST_F(TransferDialogTest, FileTransferWindowShowsCaptionAndPercentage) {
