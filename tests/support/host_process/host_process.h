@@ -19,6 +19,7 @@ public:
     // Starts the program with the arguments and waits (at most 20 s) for "PORT n".
     bool Start(const std::string& program, const std::vector<std::string>& args);
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // Ends the program with SIGTERM and reaps it; harmless when nothing runs.
     void Stop();
 
