@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keelbox/crypto/session_cipher.h"
 #include "keelbox/frame/result_codes.h"
@@ -130,6 +131,7 @@ private:
     void BeginSendingFile();
     void RefillFilePiece();
     void CloseFiles(bool removeFetched);
+    std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
     std::string Wire(std::string_view utf8) const;
     std::string WireUserId() const { return Wire(userId_); }
 
@@ -157,6 +159,7 @@ private:
 
     // File transfer.
     std::FILE* file_ = nullptr;
+    std::vector<char> fileBuffer_;  // the stream buffer of file_
     std::filesystem::path sendPath_;
     std::filesystem::path fetchedPath_;
     std::uint64_t fileTotal_ = 0;

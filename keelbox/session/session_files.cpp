@@ -23,7 +23,19 @@ std::uint64_t FileSize(const fs::path& path, bool* ok) {
     return ec ? 0 : size;
 }
 
+// The file moves in pieces of 4 KiB; a wider stream buffer keeps each piece from costing a
+// read or write call of its own.
+constexpr std::size_t kFileBufferSize = 64 * 1024;
+
 }  // namespace
+
+std::FILE* SessionEngine::OpenFile(const fs::path& path, const char* mode) {
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (f == nullptr) return nullptr;
+    fileBuffer_.resize(kFileBufferSize);
+    std::setvbuf(f, fileBuffer_.data(), _IOFBF, fileBuffer_.size());
+    return f;
+}
 
 void SessionEngine::CloseFiles(bool removeFetched) {
     if (file_ != nullptr) {
@@ -81,7 +93,7 @@ void SessionEngine::StartSendFile(const fs::path& file) {
 }
 
 void SessionEngine::BeginSendingFile() {
-    file_ = std::fopen(sendPath_.c_str(), "rb");
+    file_ = OpenFile(sendPath_, "rb");
     if (file_ == nullptr) {
         Fail(kNoSendFile, errno);
         return;
@@ -143,7 +155,7 @@ void SessionEngine::StartFetchFile() {
         return;
     }
     fetchedPath_ = folder_ / fs::u8path(replyFileName_);
-    file_ = std::fopen(fetchedPath_.c_str(), "wb");
+    file_ = OpenFile(fetchedPath_, "wb");
     if (file_ == nullptr) {
         Fail(kCannotCreateReceiveFile, errno);
         return;

@@ -9,6 +9,7 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -215,37 +216,122 @@ std::string RandomBytes(std::size_t count) {
     return out;
 }
 
-SeedCipher::SeedCipher(std::string_view key) : key_(key) {}
+namespace {
 
-bool SeedCipher::Blocks(std::string_view in, std::string& out, bool encrypt) const {
-    if (key_.size() != kSessionKeySize) return false;
-    auto done = RunCipher("SEED-ECB", key_, {}, in, encrypt, false);
-    if (!done || done->size() != in.size()) return false;
-    out += *done;
+// SEED-ECB without padding: whole blocks in, whole blocks out.
+Owned<EVP_CIPHER_CTX> SeedContext(std::string_view key, bool encrypt) {
+    if (key.size() != kSessionKeySize) return nullptr;
+    LoadProviders();
+    Owned<EVP_CIPHER> cipher(EVP_CIPHER_fetch(nullptr, "SEED-ECB", nullptr));
+    Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
+    if (!cipher || !ctx ||
+        EVP_CipherInit_ex2(ctx.get(), cipher.get(), Bytes(key), nullptr, encrypt ? 1 : 0,
+                           nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+        return nullptr;
+    return ctx;
+}
+
+// Runs whole blocks through the context into out; false on a cipher failure.
+bool Blocks(EVP_CIPHER_CTX* ctx, std::string_view in, char* out) {
+    int n = 0;
+    return in.empty() || (EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out), &n,
+                                           Bytes(in), static_cast<int>(in.size())) == 1 &&
+                          static_cast<std::size_t>(n) == in.size());
+}
+
+}  // namespace
+
+struct SeedOpener::State {
+    Owned<EVP_CIPHER_CTX> ctx;
+    std::size_t expected = 0;  // sealed bytes announced
+    std::size_t seen = 0;      // sealed bytes fed so far
+    std::size_t pad = 0;
+    std::string tail;   // a block not yet complete
+    std::string plain;  // sized to the blocks; written as they open
+    std::size_t opened = 0;
+    bool refused = false;
+};
+
+SeedOpener::SeedOpener(std::string_view key, std::size_t sealed_size)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.expected = sealed_size;
+    s.ctx = SeedContext(key, false);
+    s.refused = !s.ctx || sealed_size == 0 || (sealed_size - 1) % 16 != 0;
+    if (!s.refused) s.plain.resize(sealed_size - 1);
+}
+
+SeedOpener::~SeedOpener() = default;
+
+bool SeedOpener::Feed(std::string_view piece) {
+    State& s = *state_;
+    if (s.refused) return false;
+    if (piece.size() > s.expected - s.seen) {
+        s.refused = true;
+        return false;
+    }
+    if (s.seen == 0 && !piece.empty()) {
+        const unsigned head = Bytes(piece)[0];
+        s.pad = head - 0x80;
+        if (head < 0x80 || head > 0x8f || s.pad > s.plain.size()) {
+            s.refused = true;
+            return false;
+        }
+        piece.remove_prefix(1);
+        ++s.seen;
+    }
+    s.seen += piece.size();
+    // Blocks may be split anywhere between pieces: complete the held one first.
+    if (!s.tail.empty()) {
+        const std::size_t take = std::min(16 - s.tail.size(), piece.size());
+        s.tail.append(piece.substr(0, take));
+        piece.remove_prefix(take);
+        if (s.tail.size() < 16) return true;
+        if (!Blocks(s.ctx.get(), s.tail, s.plain.data() + s.opened)) {
+            s.refused = true;
+            return false;
+        }
+        s.opened += 16;
+        s.tail.clear();
+    }
+    const std::size_t whole = piece.size() / 16 * 16;
+    if (!Blocks(s.ctx.get(), piece.substr(0, whole), s.plain.data() + s.opened)) {
+        s.refused = true;
+        return false;
+    }
+    s.opened += whole;
+    s.tail.assign(piece.substr(whole));
     return true;
 }
 
+std::optional<std::string> SeedOpener::Finish() {
+    State& s = *state_;
+    if (s.refused || s.seen != s.expected || s.opened != s.plain.size()) return std::nullopt;
+    s.plain.resize(s.plain.size() - s.pad);
+    return std::move(s.plain);
+}
+
+SeedCipher::SeedCipher(std::string_view key) : key_(key) {}
+
 std::string SeedCipher::Encrypt(std::string_view plain) const {
+    const std::size_t whole = plain.size() / 16 * 16;
     const std::size_t padded = (plain.size() + 15) / 16 * 16;
-    std::string block(plain);
-    block.resize(padded, '\0');
-    std::string out(1, static_cast<char>(0x80 + (padded - plain.size())));
-    if (!Blocks(block, out, true)) return {};
+    std::string out(1 + padded, '\0');
+    out[0] = static_cast<char>(0x80 + (padded - plain.size()));
+    auto ctx = SeedContext(key_, true);
+    std::string last(plain.substr(whole));
+    last.resize(padded - whole, '\0');  // the final block, zero-filled
+    if (!ctx || !Blocks(ctx.get(), plain.substr(0, whole), out.data() + 1) ||
+        !Blocks(ctx.get(), last, out.data() + 1 + whole))
+        return {};
     return out;
 }
 
 std::optional<std::string> SeedCipher::Decrypt(std::string_view sealed) const {
-    if (sealed.empty() || (sealed.size() - 1) % 16 != 0) return std::nullopt;
-    const unsigned head = Bytes(sealed)[0];
-    if (head < 0x80 || head > 0x8f) return std::nullopt;
-    const std::size_t pad = head - 0x80;
-    const std::size_t body = sealed.size() - 1;
-    if (pad > body) return std::nullopt;
-    std::string out;
-    out.reserve(body);
-    if (!Blocks(sealed.substr(1), out, false)) return std::nullopt;
-    out.resize(body - pad);
-    return out;
+    SeedOpener opener(key_, sealed.size());
+    opener.Feed(sealed);
+    return opener.Finish();
 }
 
 }  // namespace edihost

@@ -44,6 +44,26 @@ std::optional<std::string> SealSessionKey(std::string_view server_key,
 // Random bytes from OpenSSL's generator.
 std::string RandomBytes(std::size_t count);
 
+// Opens one sealed packet or file whose length is known in advance, piece by piece as the
+// bytes arrive, so a large upload is decrypted while the rest is still on the way. Fed whole
+// it gives what SeedCipher::Decrypt gives.
+class SeedOpener {
+public:
+    SeedOpener(std::string_view key, std::size_t sealed_size);
+    ~SeedOpener();
+    SeedOpener(const SeedOpener&) = delete;
+    SeedOpener& operator=(const SeedOpener&) = delete;
+
+    // False once the input is refused; later pieces are then ignored.
+    bool Feed(std::string_view piece);
+    // The plain text when exactly the announced bytes came and they open.
+    std::optional<std::string> Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 class SeedCipher {
 public:
     explicit SeedCipher(std::string_view key);  // 16 bytes
@@ -52,10 +72,10 @@ public:
     // Refuses a length that is not 1 + 16b, a header byte outside 0x80..0x8F and padding
     // longer than the blocks.
     std::optional<std::string> Decrypt(std::string_view sealed) const;
+    SeedOpener Opener(std::size_t sealed_size) const { return SeedOpener(key_, sealed_size); }
 
 private:
     std::string key_;
-    bool Blocks(std::string_view in, std::string& out, bool encrypt) const;
 };
 
 }  // namespace edihost

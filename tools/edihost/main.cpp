@@ -3,6 +3,8 @@
 //           [--max-upload BYTES] [--reply-base-name]
 //   edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F
 //           [--docname NAME] [--from ID] [--compress]
+#include <malloc.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -113,6 +115,11 @@ int RunHost(int argc, char** argv) {
         std::fprintf(stderr, "edihost: %s\n", error.c_str());
         return 1;
     }
+    // Uploads and batches run to tens of megabytes and the host serves one session after
+    // another: freed buffers stay in the heap for the next session instead of going back to
+    // the system, which would have each upload fault all its pages in afresh.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     edihost::Listener listener;
     if (!listener.Open(static_cast<int>(port), &error)) {
         std::fprintf(stderr, "edihost: %s\n", error.c_str());

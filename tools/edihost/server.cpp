@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ public:
         : fd_(fd), timeout_ms_(timeout_ms), deadline_(Clock::now() + kSessionLimit) {}
 
     bool Read(std::size_t n, std::string& out) override {
-        out.assign(n, '\0');
+        out.resize(n);  // every byte is overwritten; a reused buffer is not cleared first
         std::size_t done = 0;
         while (done < n) {
             if (!Wait(POLLIN)) return false;
@@ -110,6 +111,10 @@ void Listener::Serve(const HostContext& host, const volatile bool* keep_going) {
         socklen_t len = sizeof peer;
         const int client = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
         if (client < 0) continue;
+        // Every packet goes out in one write and the peer answers each before the next, so
+        // waiting to coalesce small writes only adds latency.
+        const int one = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char address[INET_ADDRSTRLEN] = "?";
         ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
         SocketChannel channel(client, host.options.timeout_seconds * 1000);

@@ -1,5 +1,6 @@
 #include "tools/edihost/session.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/text/cp949.h"
@@ -12,6 +13,7 @@ namespace edihost {
 namespace {
 
 constexpr std::size_t kMaxPacket = 1 << 20;  // requests are a few hundred bytes
+constexpr std::size_t kUploadPiece = 64 << 10;
 constexpr std::string_view kBatchFile = "EDIBATCH.TMP";
 constexpr std::string_view kDeliveryFile = "RPTEDI.TMP";
 constexpr std::string_view kReceiptFile = "RPTRECV.TMP";
@@ -263,9 +265,17 @@ bool Session::ReceiveUpload(const Request& req) {
         return Refuse("21", "파일의 크기가 틀립니다.");
     }
     if (!SendPacket(AckDocument())) return false;
-    std::string sealed;
-    if (!channel_.Read(static_cast<std::size_t>(*size), sealed)) return false;
-    auto plain = cipher_->Decrypt(sealed);
+    // Each piece is decrypted as it arrives; a file that will not open is still read to its
+    // end before the refusal, so the client hears the NAK where it waits for it.
+    SeedOpener opener = cipher_->Opener(static_cast<std::size_t>(*size));
+    std::string piece;
+    for (std::uint64_t left = *size; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kUploadPiece));
+        if (!channel_.Read(n, piece)) return false;
+        opener.Feed(piece);
+        left -= n;
+    }
+    auto plain = opener.Finish();
     if (!plain) return Refuse("22", "파일을 복호화할 수 없습니다.");
     const auto split = SplitUpload(*plain, user_, host_.options.max_upload);
     if (!split.error.empty()) {

@@ -44,6 +44,34 @@ TEST(SeedPackets, RefusesMalformedInput) {
     EXPECT_EQ(seed.Decrypt(std::string("\x80", 1)), std::string());
 }
 
+TEST(SeedPackets, OpenerTakesPiecesSplitAnywhere) {
+    SeedCipher seed(std::string(16, 'k'));
+    std::string plain;
+    for (int i = 0; i < 1000; ++i)
+        plain.push_back(static_cast<char>(i * 13));
+    const std::string sealed = seed.Encrypt(plain);
+    // Pieces that cut the header byte off, split blocks, or carry everything at once.
+    for (std::size_t step : {1u, 7u, 16u, 17u, 100u, 1002u}) {
+        SeedOpener opener = seed.Opener(sealed.size());
+        for (std::size_t at = 0; at < sealed.size(); at += step)
+            ASSERT_TRUE(opener.Feed(std::string_view(sealed).substr(at, step))) << step;
+        EXPECT_EQ(opener.Finish(), plain) << step;
+    }
+
+    SeedOpener short_input = seed.Opener(sealed.size());
+    short_input.Feed(sealed.substr(0, sealed.size() - 1));
+    EXPECT_FALSE(short_input.Finish());
+    SeedOpener long_input = seed.Opener(sealed.size() - 16);
+    EXPECT_FALSE(long_input.Feed(sealed));
+    EXPECT_FALSE(long_input.Finish());
+    std::string bad_head = sealed;
+    bad_head[0] = 0x7f;
+    SeedOpener refused = seed.Opener(bad_head.size());
+    EXPECT_FALSE(refused.Feed(bad_head.substr(0, 1)));
+    EXPECT_FALSE(refused.Feed(bad_head.substr(1)));
+    EXPECT_FALSE(refused.Finish());
+}
+
 TEST(HostKeyExchange, EnvelopeOpensToTheSealedSessionKey) {
     std::string error;
     auto key = HostKey::Generate(&error);

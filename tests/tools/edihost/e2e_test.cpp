@@ -205,6 +205,35 @@ TEST_F(HostE2E, RefusesWrongPasswordUnknownUserAndForeignSender) {
               std::string());
 }
 
+TEST_F(HostE2E, LargeUploadArrivesWholeAndAnUnreadableOneIsRefused) {
+    StartHost();
+    // Larger than the pieces the host decrypts as they arrive, and not a whole number of them.
+    std::string body;
+    for (int i = 0; body.size() < 300000; ++i)
+        body += Line98("ROW " + std::to_string(i));
+    Send("APT01", "secret1", Header('N', body.size(), "APT01", "BIG01", {"APT02"}) + body);
+    auto batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true);
+    ASSERT_TRUE(batch);
+    auto docs = SplitBatch(*batch);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].body, body);
+
+    // A file whose header byte is no cipher header is read to its end, refused, and the
+    // session goes on.
+    EdiClient client;
+    Open(client, "APT01", "secret1");
+    ASSERT_TRUE(client.SendPacket(MessageRequest("SEND_MSG_NRA", "APT01", "X", "33", {})));
+    auto ack = client.ReadPacket();
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ElementText(*ack, "TYPE"), "ACK");
+    ASSERT_TRUE(client.SendRaw("\x7f" + std::string(32, 'q')));
+    auto refusal = client.ReadPacket();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(ElementText(*refusal, "TYPE"), "NAK");
+    EXPECT_EQ(ElementText(*refusal, "CODE"), "22");
+    EXPECT_TRUE(client.Logout());
+}
+
 TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
     StartHost();
     EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true),
