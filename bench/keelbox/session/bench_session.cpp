@@ -350,13 +350,16 @@ BENCHMARK(BM_SendSession10MB)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and keeps each run's time per iteration (ms) and bytes per second.
+// Prints the usual table and keeps each benchmark's time per iteration (ms) and bytes per
+// second.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // With repetitions the median stands for the benchmark.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
             ms_[name] =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1000;
