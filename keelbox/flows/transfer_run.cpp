@@ -150,12 +150,12 @@ void TransferRun::RunOverTcp() {
     if (IsSendKind(kind_)) {
         if (!SendStage(*socket)) return;
         sent_ = true;
-        if (user_.resultCheck) deliveryListReady = ResultStage(*socket, fields, false);
     }
     if (IsReceiveKind(kind_)) {
         if (!ReceiveStage(*socket, fields)) return;
-        received_ = true;
     }
+    // The delivery results of what was just sent come last, on a connection of their own.
+    if (sent_ && user_.resultCheck) deliveryListReady = ResultStage(*socket, fields, false);
     if (FetchesDeliveryResults(kind_) || FetchesReceiptResults(kind_)) {
         const bool obtained = ResultStage(*socket, fields, FetchesReceiptResults(kind_));
         receiveResult_ = obtained ? list_result::kDone : list_result::kFailed;

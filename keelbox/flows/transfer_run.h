@@ -137,7 +137,6 @@ private:
     bool cancelRequested_ = false;
     bool closed_ = false;
     bool sent_ = false;
-    bool received_ = false;
     bool nothingWaits_ = false;
     ReceiveFlags flags_;
 };

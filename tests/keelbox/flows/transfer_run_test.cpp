@@ -138,6 +138,24 @@ TEST_F(HostRunTest, ResultCheckFetchesDeliveryResultsOnASecondConnection) {
     EXPECT_GT(fs::file_size(dir_ / "result" / "RPTEDI"), 0u);
 }
 
+TEST_F(HostRunTest, SendAndReceiveFetchesDeliveryResultsLast) {
+    As(kSender);
+    PlanSend("BILL1.TXT", "AP300", "body\r\n");
+    SetInteger(kRoot, kUserInfo, "RESULTCHECK", 1);
+    const RunOutcome r = Run(OpKind::SendReceive);
+    EXPECT_EQ(r.send, 1);
+    EXPECT_EQ(r.receive, 0);
+    EXPECT_EQ(Sessions(), 3);
+    const std::string log = ReadBytes(dir_ / "host.log");
+    const auto upload = log.find("upload");
+    const auto receive = log.find("receive: nothing waits");
+    const auto results = log.find("GET_SENDRSLT");
+    ASSERT_NE(results, std::string::npos);
+    EXPECT_LT(upload, receive);
+    EXPECT_LT(receive, results);
+    EXPECT_EQ(display_.deliveryLists, 1);
+}
+
 TEST_F(HostRunTest, ResultListsOfBothKinds) {
     As(kSender);
     PlanSend("BILL1.TXT", "AP300", "body\r\n");
