@@ -17,11 +17,14 @@ std::string BaseFolderOf(std::string_view scriptDir) {
 }
 
 std::optional<int> Frame::EnterRoot(const char* root) {
-    if (root == nullptr || *root == '\0') {
+    // The caller's root is CP949, like every text it passes; the store names its keys in
+    // UTF-8, as the client writes them, so a root with Korean letters finds the same key.
+    const std::string storeRoot = root != nullptr ? platform::text::FromCp949(root) : "";
+    if (storeRoot.empty()) {
         view_.ShowMessageBox(std::string(kRootError), MessageIcon::Stop);
         return kRootEmpty;
     }
-    state_.UseRoot(root);
+    state_.UseRoot(storeRoot);
     if (!store_) store_ = openStore_();
     if (!store_) {
         // Without a registry there is no configuration to work with.

@@ -8,6 +8,7 @@
 #include "keelbox/frame/settings.h"
 #include "keelbox/receive/batch_split.h"
 #include "platform/fs/fs.h"
+#include "platform/text/cp949.h"
 
 namespace keelbox {
 namespace {
@@ -53,11 +54,15 @@ bool NextLine(std::FILE* in, std::optional<std::string>* line) {
     return true;
 }
 
+// The file is CP949 like everything the service sends; the store keeps key names, value names
+// and text in UTF-8, which is what the client and the library's own readers expect there.
 bool Write(platform::registry::Store& store, std::string_view root, const RegistryChange& change) {
-    auto key = store.OpenKey(SectionPath(root, change.section), true);
+    using platform::text::FromCp949;
+    auto key = store.OpenKey(SectionPath(root, FromCp949(change.section)), true);
     if (!key) return false;
-    if (change.type == 'S') return key->WriteText(change.name, change.text);
-    return key->WriteInteger(change.name, change.number);
+    const std::string name = FromCp949(change.name);
+    if (change.type == 'S') return key->WriteText(name, FromCp949(change.text));
+    return key->WriteInteger(name, change.number);
 }
 
 }  // namespace

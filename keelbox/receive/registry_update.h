@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxUpregLine = 4095;
 
 struct RegistryChange {
     char type = 'S';      // 'S' text, 'I' integer
-    std::string section;  // CP949 bytes, as the registry keeps them
+    std::string section;  // CP949 bytes, as the file has them; written to the store as UTF-8
     std::string name;
     std::string text;         // type 'S'
     std::int64_t number = 0;  // type 'I'

@@ -57,11 +57,12 @@ TEST_F(ExportsTest, GetRegInfoThroughTheLibrary) {
     EXPECT_EQ(std::string(out).substr(0, 8), "kb00001;");
 }
 
-TEST_F(ExportsTest, OnlyFinishedOperationsAreExported) {
-    EXPECT_NE(dlsym(handle_, "GetRegInfo"), nullptr);
-    for (const char* later : {"Send", "Receive", "SendReceive", "EnvSetup", "Upgrade"})
-        EXPECT_EQ(dlsym(handle_, later), nullptr) << later;
-    // Internals stay hidden.
+TEST_F(ExportsTest, OperationsAreExportedByNameAndInternalsStayHidden) {
+    for (const char* name :
+         {"Send", "Receive", "SendReceive", "ReReceive", "ReReceiveEx", "ResultReceiveNoDlg",
+          "GetResultReceiveNoDlg", "ResultReceive", "GetResultReceive", "Login_NoneVisual",
+          "GetRegInfo", "RegistryUpdate", "Upgrade"})
+        EXPECT_NE(dlsym(handle_, name), nullptr) << name;
     EXPECT_EQ(dlsym(handle_, "_ZN7keelbox10TheLibraryEv"), nullptr);
 }
 

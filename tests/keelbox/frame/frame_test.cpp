@@ -52,7 +52,8 @@ protected:
 };
 
 TEST_F(FrameTest, EmptyRootGives777WithoutTouchingTheRegistry) {
-    for (const char* root : {static_cast<const char*>(nullptr), ""}) {
+    // A lone lead byte is no character at all: the root is as good as empty.
+    for (const char* root : {static_cast<const char*>(nullptr), "", "\xB0"}) {
         view_.events.clear();
         Frame frame = MakeFrame();
         EXPECT_EQ(frame.Run(root, {}, Window(5)), kRootEmpty);
@@ -77,6 +78,15 @@ TEST_F(FrameTest, FirstNonEmptyRootIsKeptForLaterCalls) {
 
     LibraryState fresh;  // a newly loaded library takes the next root it is given
     EXPECT_EQ(fresh.UseRoot("RootB"), "RootB");
+}
+
+TEST_F(FrameTest, KoreanRootFindsTheKeyTheClientWrote) {
+    // The client names the key in UTF-8 and passes the same root as CP949.
+    SetText("Riv32.관리사무소", kUserInfo, "LOGINID", "userKOR");
+    Frame frame = MakeFrame();
+    EXPECT_EQ(frame.Run(testing::Cp("Riv32.관리사무소").c_str(), {}, Window(1)), 1);
+    EXPECT_EQ(seenLoginId_, "userKOR");
+    EXPECT_EQ(state_.Root(), "Riv32.관리사무소");
 }
 
 TEST_F(FrameTest, AppTypeCodeAndBaseFolderAreReadByEveryCall) {

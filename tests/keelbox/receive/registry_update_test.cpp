@@ -75,7 +75,7 @@ TEST_F(ApplyTest, WritesEveryValueDeletesTheFileAndCounts) {
     EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(TextOf("USERINFO", "LOGINID"), "kb99999");
     EXPECT_EQ(store_->OpenKey(SectionPath("Riv", "COMM"), false)->ReadInteger("COM-TYPE"), 1);
-    EXPECT_EQ(TextOf("COMM", "HOST-IP0"), Cp("주소"));
+    EXPECT_EQ(TextOf("COMM", "HOST-IP0"), "주소");  // the store keeps UTF-8
     EXPECT_EQ(TextOf("COMM", "AFTER"), "yes");
     EXPECT_EQ(TextOf("COMM", "LONG"), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(result_ / "upreg.dat"));
