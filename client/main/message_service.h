@@ -86,14 +86,14 @@ protected:
     // Shows a box captioned with the application title.
     virtual Answer ShowBox(BoxKind kind, const QString& caption, const QString& text,
                            const ButtonSet& buttons) = 0;
-    struct PromptSpec {
+    struct PromptRequest {
         QString caption;
         QString label;  // as shown
         bool masked = false;
     };
     // Runs the modal input prompt: every OK hands the entry to check, which decides whether
     // the prompt closes. Returns true when it closed with Accept; entry holds the last entry.
-    virtual bool RunPrompt(const PromptSpec& spec, QString& entry,
+    virtual bool RunPrompt(const PromptRequest& request, QString& entry,
                            const std::function<EntryVerdict(const QString&)>& check) = 0;
     // Draws the wait window as described (creating, showing, hiding it); centred when created.
     virtual void RenderWait(const WaitState& state, bool created) = 0;

@@ -190,7 +190,7 @@ Answer QtMessageService::ShowBox(BoxKind kind, const QString& caption, const QSt
                                                                               : Answer::Cancel;
 }
 
-bool QtMessageService::RunPrompt(const PromptSpec& spec, QString& entry,
+bool QtMessageService::RunPrompt(const PromptRequest& request, QString& entry,
                                  const std::function<EntryVerdict(const QString&)>& check) {
     if (prompt_scripted_) {
         // Entries typed and confirmed in turn; the script running out counts as Cancel.
@@ -211,7 +211,7 @@ bool QtMessageService::RunPrompt(const PromptSpec& spec, QString& entry,
         prompt_scripted_ = false;
         return false;
     }
-    TfrmUserInput dialog(spec.caption, spec.label, spec.masked, check, owner_);
+    TfrmUserInput dialog(request.caption, request.label, request.masked, check, owner_);
     dialog.SetEntry(entry);
     const bool ok = dialog.exec() == QDialog::Accepted;
     entry = dialog.Entry();

@@ -74,7 +74,7 @@ public:
 protected:
     Answer ShowBox(BoxKind kind, const QString& caption, const QString& text,
                    const ButtonSet& buttons) override;
-    bool RunPrompt(const PromptSpec& spec, QString& entry,
+    bool RunPrompt(const PromptRequest& request, QString& entry,
                    const std::function<EntryVerdict(const QString&)>& check) override;
     void RenderWait(const WaitState& state, bool created) override;
     void DestroyWait() override;

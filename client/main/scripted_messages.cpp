@@ -52,9 +52,9 @@ Answer ScriptedMessages::ShowBox(BoxKind kind, const QString& caption, const QSt
     return answer;
 }
 
-bool ScriptedMessages::RunPrompt(const PromptSpec& spec, QString& entry,
+bool ScriptedMessages::RunPrompt(const PromptRequest& request, QString& entry,
                                  const std::function<EntryVerdict(const QString&)>& check) {
-    Prompt record{spec.caption, spec.label, spec.masked, {}, false};
+    Prompt record{request.caption, request.label, request.masked, {}, false};
     bool fallbackUsed = false;
     for (;;) {
         if (entries.empty()) {
@@ -77,7 +77,7 @@ bool ScriptedMessages::RunPrompt(const PromptSpec& spec, QString& entry,
     }
     if (echo)
         echo(QStringLiteral("[prompt] %1: %2 -> %3")
-                 .arg(spec.caption, spec.label,
+                 .arg(request.caption, request.label,
                       record.confirmed ? QStringLiteral("OK") : QStringLiteral("Cancel")));
     prompts.push_back(record);
     return record.confirmed;
