@@ -74,6 +74,8 @@ std::string ToCp949(std::string_view utf8) {
     while (!utf8.empty()) {
         if (Encoder().Run(utf8, out) == Converter::Stop::Done) break;
         out.push_back('?');
+        // Some converters report the bad sequence after having consumed it already.
+        if (utf8.empty()) break;
         std::size_t skip = Utf8SequenceLength(static_cast<unsigned char>(utf8.front()));
         utf8.remove_prefix(std::min(skip, utf8.size()));
     }
@@ -89,7 +91,8 @@ std::string FromCp949(std::string_view cp949) {
         if (stop == Converter::Stop::Done) break;
         if (stop == Converter::Stop::Incomplete) break;  // a character cut at the end: dropped
         out.append("\xEF\xBF\xBD");
-        cp949.remove_prefix(1);
+        // glibc's CP949 decoder may consume an unassigned pair before it reports it.
+        if (!cp949.empty()) cp949.remove_prefix(1);
     }
     return out;
 }

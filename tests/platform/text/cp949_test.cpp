@@ -9,9 +9,10 @@ namespace {
 const std::string kHongCp949 = "\xC8\xAB\xB1\xE6\xB5\xBF";
 
 TEST(Cp949, RoundTripsKoreanAndAscii) {
-    const std::string samples[] = {"", "AP300", "홍길동", "누리은행 아파트뱅킹 V1.3.2.6",
-                                   "101동 1203호 김철수", "똠방각하"};
-    for (const std::string& s : samples) EXPECT_EQ(FromCp949(ToCp949(s)), s) << s;
+    const std::string samples[] = {
+        "", "AP300", "홍길동", "누리은행 아파트뱅킹 V1.3.2.6", "101동 1203호 김철수", "똠방각하"};
+    for (const std::string& s : samples)
+        EXPECT_EQ(FromCp949(ToCp949(s)), s) << s;
     EXPECT_EQ(ToCp949("홍길동"), kHongCp949);
 }
 
@@ -23,15 +24,24 @@ TEST(Cp949, ByteWidthCountsTwoPerSyllable) {
 
 TEST(Cp949, CharacterOutsideTheCodePageBecomesQuestionMark) {
     EXPECT_EQ(ToCp949("a😀b"), "a?b");
-    EXPECT_EQ(ToCp949(std::string("a\xFF" "b")), "a?b");  // invalid UTF-8
+    EXPECT_EQ(ToCp949(std::string("a\xFF"
+                                  "b")),
+              "a?b");  // invalid UTF-8
 }
 
 TEST(Cp949, DecodingACutCharacterNeverFails) {
     // Cut after the lead byte of the last syllable: the half character is dropped.
     EXPECT_EQ(FromCp949(kHongCp949.substr(0, 5)), "홍길");
     // A lone lead byte followed by a byte that cannot trail it: replaced, the rest survives.
-    EXPECT_EQ(FromCp949(std::string("\xC8\x0A" "AB")), "\xEF\xBF\xBD\nAB");
-    EXPECT_EQ(FromCp949(std::string("\xFF" "A")), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(FromCp949(std::string("\xC8\x0A"
+                                    "AB")),
+              "\xEF\xBF\xBD\nAB");
+    EXPECT_EQ(FromCp949(std::string("\xFF"
+                                    "A")),
+              "\xEF\xBF\xBD"
+              "A");
+    // An unassigned pair at the very end, which the converter swallows before it complains.
+    EXPECT_EQ(FromCp949(std::string("(\0\xA2\xE8", 4)), std::string("(\0", 2) + "\xEF\xBF\xBD");
 }
 
 TEST(Cp949, CutAtCharBoundaryNeverSplits) {
@@ -43,7 +53,8 @@ TEST(Cp949, CutAtCharBoundaryNeverSplits) {
 
 TEST(Cp949, LongTextCrossesTheConverterBuffer) {
     std::string text;
-    for (int i = 0; i < 2000; ++i) text += "가나다라a";
+    for (int i = 0; i < 2000; ++i)
+        text += "가나다라a";
     EXPECT_EQ(FromCp949(ToCp949(text)), text);
     EXPECT_EQ(ByteWidth(text), 2000u * 9);
 }
