@@ -55,10 +55,9 @@ std::string StatusFor(OpKind kind, StatusChoice choice) {
     }
 }
 
-int DaysInMonth(int year, int month) {
+int DaysInMonth(int month) {
     // February has 28 days here in every year: the service counts its periods that way.
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    (void)year;
     return month >= 1 && month <= 12 ? kDays[month - 1] : 31;
 }
 
@@ -103,7 +102,7 @@ ConditionTime TwoDaysEarlier(ConditionTime t) {
             t.month = 12;
             --t.year;
         }
-        t.day = DaysInMonth(t.year, t.month);
+        t.day = DaysInMonth(t.month);
     }
     return t;
 }

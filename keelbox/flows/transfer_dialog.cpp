@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "keelbox/frame/qt_application.h"
+#include "keelbox/frame/qt_text.h"
 #include "keelbox/frame/qt_view.h"
 #include "keelbox/frame/text_viewer.h"
 #include "keelbox/results/result_list_dialog.h"
@@ -27,10 +28,6 @@
 
 namespace keelbox {
 namespace {
-
-QString Q(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // The condition fields keep CP949 bytes; the window shows and takes Unicode.
 QString FromCp949(const std::string& cp949) {

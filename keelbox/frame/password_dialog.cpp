@@ -7,16 +7,10 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "keelbox/frame/qt_text.h"
 #include "platform/text/cp949.h"
 
 namespace keelbox {
-namespace {
-
-QString Q(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-}  // namespace
 
 PasswordDialog::PasswordDialog(PasswordPrompt& prompt, QWidget* parent)
     : QDialog(parent), prompt_(prompt) {

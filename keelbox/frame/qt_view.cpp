@@ -12,16 +12,13 @@
 
 #include "keelbox/frame/password_dialog.h"
 #include "keelbox/frame/qt_application.h"
+#include "keelbox/frame/qt_text.h"
 #include "keelbox/frame/text_viewer.h"
 
 namespace keelbox {
 namespace {
 
 const char kCaption[] = "Keelbox";
-
-QString Q(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), utf8.size());
-}
 
 QMessageBox::Icon IconOf(MessageIcon icon) {
     return icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information;

@@ -11,13 +11,10 @@
 
 #include "keelbox/frame/file_io.h"
 #include "keelbox/frame/qt_application.h"
+#include "keelbox/frame/qt_text.h"
 
 namespace keelbox {
 namespace {
-
-QString Q(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // The three icons of the list: normal, not used, failure.
 QIcon StatusIcon(int index) {
