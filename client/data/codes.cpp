@@ -19,4 +19,12 @@ QString StateText(int state) {
     }
 }
 
+QString BatchSendDate(int state, const QString& sendDate) {
+    return state > kStateReady ? sendDate : QString();
+}
+
+QString RowStatText(int state, const QString& flagName) {
+    return state < kStateSent ? QStringLiteral("미송신") : flagName;
+}
+
 }  // namespace wardbank

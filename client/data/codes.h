@@ -13,8 +13,16 @@ enum TState : int {
     kStateReceived = 3,  // "수신완료"
 };
 
-// The text of a state; empty for a value outside -1..3.
+// The text of a state; empty for a value outside -1..3. Lists of batches show it as STAT.
 QString StateText(int state);
+
+// SDATE of a batch list: the send date once the batch has gone out (State above 1), else
+// empty. Dates are YYYY-MM-DD text.
+QString BatchSendDate(int state, const QString& sendDate);
+
+// Stat of a detail row: "미송신" while the row has not gone out (State below 2), else the name
+// of its transfer flag (YebuName).
+QString RowStatText(int state, const QString& flagName);
 
 inline constexpr const char* kFlagNoResult = "Z";     // registered, no result yet
 inline constexpr const char* kFlagTransferred = "Y";  // the only flag that counts as transferred

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "client/data/codes.h"
 #include "client/data/schema.h"
 
 namespace wardbank {
@@ -141,6 +142,10 @@ QString TDM1::BankName(const QString& code) const {
 }
 QString TDM1::FlagName(const QString& code) const {
     return LookupName("CodeS", "ID", code);
+}
+
+QString TDM1::RowStat(int state, const QString& flag) const {
+    return RowStatText(state, state < kStateSent ? QString() : FlagName(flag));
 }
 
 bool TDM1::InsertChecked(const QString& table, const QSqlRecord& record, QString* error) const {

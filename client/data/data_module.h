@@ -54,6 +54,8 @@ public:
     // Name of a bank code in BankCode and of a transfer flag in CodeS; empty when none.
     QString BankName(const QString& code) const;
     QString FlagName(const QString& code) const;
+    // Stat of a detail row: "미송신" before sending, then the name of its flag.
+    QString RowStat(int state, const QString& flag) const;
 
     // Re-reads the tables of the module after the code tables were edited. With SQLite every
     // query reads the current data, so this only re-checks the tables; errors are ignored.

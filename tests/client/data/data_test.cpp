@@ -231,6 +231,20 @@ TEST(Codes, StatesAndDerivedTotals) {
     EXPECT_EQ(E1ErrMon(t), 10000);
 }
 
+TEST_F(DataTest, DerivedSendDateAndRowStat) {
+    // SDATE shows the send date only once the batch went out.
+    for (int state : {-1, 0, 1})
+        EXPECT_EQ(BatchSendDate(state, "2026-12-01"), "") << state;
+    EXPECT_EQ(BatchSendDate(2, "2026-12-01"), "2026-12-01");
+    EXPECT_EQ(BatchSendDate(3, "2026-12-01"), "2026-12-01");
+    // Stat: "미송신" before sending whatever the flag, then the flag's name from CodeS.
+    EXPECT_EQ(dm_.RowStat(1, "Y"), QStringLiteral("미송신"));
+    EXPECT_EQ(dm_.RowStat(0, "X"), QStringLiteral("미송신"));
+    EXPECT_EQ(dm_.RowStat(3, "X"), QStringLiteral("불능"));
+    EXPECT_EQ(dm_.RowStat(2, "Z"), QStringLiteral("미처리"));
+    EXPECT_EQ(dm_.RowStat(3, "Q"), "");  // a flag CodeS does not know
+}
+
 class OpenFailureTest : public DataTest {
 protected:
     void SetUp() override {
