@@ -1,0 +1,201 @@
+#include "client/transfer/row_conversion.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <limits>
+
+#include "client/data/codes.h"
+#include "client/data/schema.h"
+#include "client/log/text.h"
+#include "client/transfer/account_check.h"
+#include "platform/text/cp949.h"
+
+namespace wardbank {
+
+namespace {
+
+// Bank code "11" keeps its accounts in 11 digits; a 14-digit number with a "000" prefix is
+// the same account written long.
+constexpr int kLongAccountDigits = 14;
+const QString kLongAccountPrefix = QStringLiteral("000");
+const QString kShortAccountBank = QStringLiteral("11");
+
+std::optional<QString> Piece(const QByteArray& record, const TLayoutField& field) {
+    if (!field.start || !field.size) return std::nullopt;
+    return RecordPiece(record, *field.start, *field.size);
+}
+
+bool AllDigits(const QString& text) {
+    return IsAllDigits(text);
+}
+
+// Reads the bank code field: one character gets a leading zero, then two digits of at least 1.
+enum class BankVerdict { Ok, Malformed, OutOfRange };
+BankVerdict CheckBankCode(QString& code, const TConversionRules& rules) {
+    if (code.size() == 1) code.prepend(u'0');
+    if (code.size() != 2 || !AllDigits(code)) return BankVerdict::Malformed;
+    const int number = code.toInt();
+    if (number < 1) return BankVerdict::Malformed;
+    if (number < rules.lowestBank || number > rules.highestBank) return BankVerdict::OutOfRange;
+    return BankVerdict::Ok;
+}
+
+}  // namespace
+
+QString RecordPiece(const QByteArray& record, int start, int size) {
+    if (size <= 0) return {};
+    const qsizetype from = std::max(start, 1) - 1;
+    if (from >= record.size()) return {};
+    const QByteArray bytes = record.mid(from, size);
+    return QString::fromStdString(platform::text::FromCp949(bytes.toStdString()));
+}
+
+double WholeNumberOrZero(const QString& text) {
+    const QString t = text.trimmed();
+    const QString digits = t.startsWith(u'-') || t.startsWith(u'+') ? t.mid(1) : t;
+    if (!AllDigits(digits) || digits.size() > 15) return 0;
+    const double value = digits.toDouble();
+    return t.startsWith(u'-') ? -value : value;
+}
+
+std::optional<qint64> ParseMoney(const QString& text) {
+    QString t = text.trimmed();
+    const bool negative = t.startsWith(u'-');
+    if (negative || t.startsWith(u'+')) t.remove(0, 1);
+    const qsizetype point = t.indexOf(u'.');
+    QString whole = point < 0 ? t : t.left(point);
+    const QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    // Amounts are whole won: a fraction is accepted only when it is all zeros.
+    if (point >= 0 && !fraction.isEmpty() && !(AllDigits(fraction) && fraction.count(u'0') == fraction.size()))
+        return std::nullopt;
+    if (whole.isEmpty() && point >= 0 && !fraction.isEmpty()) whole = QStringLiteral("0");
+    if (!AllDigits(whole)) return std::nullopt;
+    bool ok = false;
+    const qint64 value = whole.toLongLong(&ok);
+    if (!ok || value > std::numeric_limits<qint64>::max() / 2) return std::nullopt;
+    return negative ? -value : value;
+}
+
+TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImportLayout& layout,
+                                         const TConversionRules& rules) {
+    auto fail = [](const char* message) { return TConversionResult{std::nullopt, QString::fromUtf8(message)}; };
+    const auto& f = layout.fields;
+    THouseholdRow row;
+
+    const auto dong = Piece(record, f[kLayoutDong]);
+    if (!dong) return fail("동 오류");
+    row.Dong = dong->trimmed();
+    row.DongInt = WholeNumberOrZero(row.Dong);
+
+    const auto ho = Piece(record, f[kLayoutHo]);
+    if (!ho) return fail("호 오류");
+    row.Ho = ho->trimmed();
+    row.HoInt = WholeNumberOrZero(row.Ho);
+
+    const auto resident = Piece(record, f[kLayoutResident]);
+    if (!resident) return fail("입주자 오류");
+    row.Bigo = resident->trimmed();
+
+    const auto bank = Piece(record, f[kLayoutBankCode]);
+    if (!bank) return fail("은행코드 오류");
+    QString code = bank->trimmed();
+    switch (CheckBankCode(code, rules)) {
+        case BankVerdict::Malformed:
+            return fail("은행코드 오류");
+        case BankVerdict::OutOfRange:
+            return fail("타행계좌 처리불가");
+        case BankVerdict::Ok:
+            row.BankCode = code;
+    }
+
+    const auto account = Piece(record, f[kLayoutBankNo]);
+    if (!account) return fail("계좌번호 오류");
+    QString digits = StripChar(StripChar(*account, u'-'), u' ');
+    if (!AllDigits(digits)) return fail("계좌번호 오류");
+    if (code == kShortAccountBank && digits.size() == kLongAccountDigits &&
+        digits.startsWith(kLongAccountPrefix))
+        digits = digits.right(kLongAccountDigits - kLongAccountPrefix.size());
+    if (!AccountNumberIsValid(code, digits)) return fail("계좌번호 오류");
+    row.BankNo = AccountDisplayForm(code, digits);
+
+    const auto amount = Piece(record, f[kLayoutAmount]);
+    if (!amount) return fail("이체금액 오류");
+    const auto money = ParseMoney(StripChar(amount->trimmed(), u','));
+    if (!money) return fail("이체금액 오류");
+    if (*money > rules.amountLimit) return fail("이체금액 한도 초과");
+    row.IcheMoney = *money;
+
+    const auto napbu = Piece(record, f[kLayoutNapbuNo]);
+    if (!napbu) return fail("주민등록번호 오류");
+    row.NapbuNo = StripChar(napbu->trimmed(), u'-');
+
+    const auto holder = Piece(record, f[kLayoutHolder]);
+    if (!holder) return fail("예금주명 오류");
+    row.Kita = holder->trimmed();
+
+    return {row, {}};
+}
+
+bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId, const QString& icheDate,
+                       const THouseholdRow& row, QString* error) {
+    const QString unknown = QStringLiteral("알수없는 오류");
+    const TTableDef* def = FindTable(table);
+    if (!def || (table.compare(u"Apt2", Qt::CaseInsensitive) != 0 &&
+                 table.compare(u"GroupAp2", Qt::CaseInsensitive) != 0)) {
+        if (error) *error = unknown;
+        return false;
+    }
+    QSqlQuery next(db);
+    next.prepare(QStringLiteral("SELECT COALESCE(MAX(DataNo), 0) + 1 FROM %1 WHERE AptID = ?")
+                     .arg(QLatin1String(def->name)));
+    next.addBindValue(aptId);
+    if (!next.exec() || !next.next()) {
+        if (error) *error = unknown;
+        return false;
+    }
+    const qint64 dataNo = next.value(0).toLongLong();
+
+    QSqlRecord r;
+    auto put = [&r](const char* name, const QVariant& value) {
+        QSqlField field(QString::fromLatin1(name));
+        field.setValue(value);
+        r.append(field);
+    };
+    put("AptID", aptId);
+    put("IcheYebu", QString::fromLatin1(kFlagNoResult));
+    put("State", int(kStateReady));
+    put("Dong", row.Dong);
+    put("DongInt", row.DongInt);
+    put("Ho", row.Ho);
+    put("HoInt", row.HoInt);
+    put("Bigo", row.Bigo);
+    put("BankCode", row.BankCode);
+    put("BankNo", row.BankNo);
+    put("IcheMoney", row.IcheMoney);
+    put("NapbuNo", row.NapbuNo);
+    put("Kita", row.Kita);
+    put("IcheDate", icheDate.isEmpty() ? QVariant() : QVariant(icheDate));
+    put("DataNo", dataNo);
+    // Over-long text is refused with its own message rather than cut.
+    if (QString refused = CheckRecord(QString::fromLatin1(def->name), r); !refused.isEmpty()) {
+        if (error) *error = refused;
+        return false;
+    }
+    QStringList names, marks;
+    for (int i = 0; i < r.count(); ++i) {
+        names << r.fieldName(i);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(QLatin1String(def->name), names.join(u','), marks.join(u',')));
+    for (int i = 0; i < r.count(); ++i)
+        insert.addBindValue(r.value(i));
+    if (insert.exec()) return true;
+    if (error) *error = unknown;
+    return false;
+}
+
+}  // namespace wardbank

@@ -1,0 +1,90 @@
+#pragma once
+// The row conversion: one household record of a file and an import layout become the fields
+// of one new transfer row (of a batch, or of a group template). Batch imports and group
+// imports share it; they differ only in the bank codes they accept.
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace wardbank {
+
+// Start (1-based, 0 acts as 1) and size of one field, in bytes of the CP949 record. A value
+// that is not a whole number is nullopt.
+struct TLayoutField {
+    std::optional<int> start;
+    std::optional<int> size;
+};
+
+// The eight fields of a layout in the order the conversion takes them.
+enum TLayoutFieldIndex : int {
+    kLayoutDong,
+    kLayoutHo,
+    kLayoutResident,
+    kLayoutBankCode,
+    kLayoutBankNo,
+    kLayoutAmount,
+    kLayoutNapbuNo,
+    kLayoutHolder,
+    kLayoutFieldCount
+};
+
+struct TImportLayout {
+    std::array<TLayoutField, kLayoutFieldCount> fields;
+};
+
+// What a conversion accepts: the bank codes and the largest amount of one row.
+struct TConversionRules {
+    int lowestBank = 10;
+    int highestBank = 16;
+    qint64 amountLimit = 5000000;
+};
+inline TConversionRules BatchRowRules(qint64 amountLimit) {
+    return {10, 16, amountLimit};
+}
+inline TConversionRules GroupRowRules(qint64 amountLimit) {
+    return {10, 15, amountLimit};
+}
+
+// The fields a record fills.
+struct THouseholdRow {
+    QString Dong, Ho;
+    double DongInt = 0, HoInt = 0;
+    QString Bigo;      // resident
+    QString BankCode;  // two digits
+    QString BankNo;    // the component's display form
+    qint64 IcheMoney = 0;
+    QString NapbuNo;
+    QString Kita;  // account holder
+};
+
+struct TConversionResult {
+    std::optional<THouseholdRow> row;
+    QString error;  // the message of the first field that failed
+};
+
+// The piece of the record at start (1-based, below 1 acts as 1) and size, decoded from CP949.
+// A piece past the end of the record is empty; a size of 0 or less yields empty text.
+QString RecordPiece(const QByteArray& record, int start, int size);
+
+// A text read as a whole number (an optional sign and digits, blanks around allowed); 0 when
+// it is not one. Building and unit numbers are read this way for sorting.
+double WholeNumberOrZero(const QString& text);
+
+// A money text read as whole won: an optional sign, digits, and an optional fraction of
+// zeros; nothing when it is anything else or too large.
+std::optional<qint64> ParseMoney(const QString& text);
+
+TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImportLayout& layout,
+                                         const TConversionRules& rules);
+
+// Stores a converted row into "Apt2" or "GroupAp2" under the batch or group aptId with its
+// transfer date: flag "Z", state 1, and DataNo one more than the highest of that batch. On
+// failure returns false with the message for the error list in error.
+[[nodiscard]] bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId,
+                                     const QString& icheDate, const THouseholdRow& row,
+                                     QString* error);
+
+}  // namespace wardbank
