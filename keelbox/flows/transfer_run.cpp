@@ -150,6 +150,9 @@ void TransferRun::RunOverTcp() {
     if (IsSendKind(kind_)) {
         if (!SendStage(*socket)) return;
         sent_ = true;
+        // The host has the file: the send is settled now, whatever the stages after it do,
+        // so a failed or stopped receive never leaves a delivered send looking unsent.
+        SettleSend();
     }
     if (IsReceiveKind(kind_)) {
         if (!ReceiveStage(*socket, fields)) return;
@@ -161,7 +164,8 @@ void TransferRun::RunOverTcp() {
         receiveResult_ = obtained ? list_result::kDone : list_result::kFailed;
     }
     socket->Close();
-    if (IsSendKind(kind_)) FinishSend(deliveryListReady);
+    if (sent_ && user_.resultCheck && deliveryListReady)
+        display_.ShowDeliveryResults(ResultFolderOf(user_));
     if (IsReceiveKind(kind_)) FinishReceive();
 }
 
@@ -273,8 +277,7 @@ void TransferRun::StageFailed(CEdiSocket& socket, const FlowResult& result, cons
     socket.Close();
 }
 
-void TransferRun::FinishSend(bool deliveryListReady) {
-    if (user_.resultCheck && deliveryListReady) display_.ShowDeliveryResults(ResultFolderOf(user_));
+void TransferRun::SettleSend() {
     if (user_.deleteCheck) {
         for (const fs::path& file : envelope::ListSendFiles(envelope::SendFolderOf(user_))) {
             std::error_code ec;

@@ -112,7 +112,8 @@ private:
     bool SendStage(CEdiSocket& socket);
     bool ReceiveStage(CEdiSocket& socket, const RequestFields& fields);
     bool ResultStage(CEdiSocket& socket, const RequestFields& fields, bool receipt);
-    void FinishSend(bool deliveryListReady);
+    // The host acknowledged the send file: "DELETECHECK", the notice and SendResult.
+    void SettleSend();
     void FinishReceive();
     void StageFailed(CEdiSocket& socket, const FlowResult& result, const char* status);
     FlowEnvironment Environment();

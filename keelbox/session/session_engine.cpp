@@ -111,8 +111,10 @@ bool SessionEngine::CheckAcknowledgement(const std::string& document) {
     return false;
 }
 
-bool SessionEngine::CheckNamedReply(const std::string& document, std::string_view name) {
-    if (TrimmedElementText(document, "NAME") == name) {
+bool SessionEngine::CheckNamedReply(const std::string& document, std::string_view name,
+                                    std::string_view alsoName) {
+    const std::string_view replyName = TrimmedElementText(document, "NAME");
+    if (replyName == name || (!alsoName.empty() && replyName == alsoName)) {
         replyFileName_ = platform::text::FromCp949(TrimmedElementText(document, "FILENAME"));
         replyFileSize_ = std::string(TrimmedElementText(document, "FILESIZE"));
         return true;
@@ -141,9 +143,11 @@ void SessionEngine::StartLogin() {
     Process();
 }
 
-void SessionEngine::StartRequest(const std::string& document, std::string expectedName) {
+void SessionEngine::StartRequest(const std::string& document, std::string expectedName,
+                                 std::string alsoExpected) {
     BeginStep();
     expectedName_ = std::move(expectedName);
+    alsoExpectedName_ = std::move(alsoExpected);
     replyFileName_.clear();
     replyFileSize_.clear();
     nothingWaits_ = false;
@@ -164,8 +168,10 @@ RequestFields ToWire(const RequestFields& f) {
 
 void SessionEngine::StartReceiveRequest(const RequestFields& fields) {
     const std::string suffix = Wire(NameSuffix(appTypeCode_));
+    // The host may answer with the request's own name or with the bare one.
     StartRequest(ReceiveMessageDocument(suffix, WireUserId(), ToWire(fields)),
-                 std::string(kReceiveMessageName) + suffix);
+                 std::string(kReceiveMessageName) + suffix,
+                 suffix.empty() ? std::string() : std::string(kReceiveMessageName));
 }
 
 void SessionEngine::StartDeliveryResultsRequest(const RequestFields& fields) {
@@ -285,7 +291,7 @@ void SessionEngine::HandlePacket(const std::string& document) {
             Finish();
             return;
         case State::AwaitRequestReply:
-            if (!CheckNamedReply(document, expectedName_)) return;
+            if (!CheckNamedReply(document, expectedName_, alsoExpectedName_)) return;
             nothingWaits_ = replyFileName_ == kNoMessage && replyFileSize_ == "0";
             Finish();
             return;

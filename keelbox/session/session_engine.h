@@ -121,13 +121,16 @@ private:
     void HandleServerKey(const std::string& key);
     void ReceiveFileBytes();
     void FinishFetch();
-    void StartRequest(const std::string& document, std::string expectedName);
+    void StartRequest(const std::string& document, std::string expectedName,
+                      std::string alsoExpected = {});
     void SendDocument(const std::string& document);
     void SendAcknowledgement();
     void SendRefusal(std::string_view code, std::string_view utf8Message);
     void ExpectPacket(State next);
     bool CheckAcknowledgement(const std::string& document);
-    bool CheckNamedReply(const std::string& document, std::string_view name);
+    // The reply must carry the name, or alsoName when that is not empty.
+    bool CheckNamedReply(const std::string& document, std::string_view name,
+                         std::string_view alsoName = {});
     void BeginSendingFile();
     void RefillFilePiece();
     void CloseFiles(bool removeFetched);
@@ -161,6 +164,7 @@ private:
     std::FILE* file_ = nullptr;
     std::vector<char> fileBuffer_;  // the stream buffer of file_
     std::filesystem::path sendPath_;
+    std::string alsoExpectedName_;
     std::filesystem::path fetchedPath_;
     std::uint64_t fileTotal_ = 0;
     std::uint64_t fileDone_ = 0;

@@ -1,6 +1,6 @@
 // edihost: the sandbox EDI host.
 //   edihost --port N --state DIR --users FILE [--log FILE] [--timeout S] [--compress MODE]
-//           [--max-upload BYTES] [--reply-base-name]
+//           [--max-upload BYTES] [--reply-full-name] [--refuse REQUEST]
 //   edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F
 //           [--docname NAME] [--from ID] [--compress]
 #include <malloc.h>
@@ -26,7 +26,8 @@ void Stop(int) {
 int Usage() {
     std::fputs(
         "usage: edihost --port N --state DIR --users FILE [--log FILE] [--timeout SECONDS]\n"
-        "               [--compress none|marked|all] [--max-upload BYTES] [--reply-base-name]\n"
+        "               [--compress none|marked|all] [--max-upload BYTES] [--reply-full-name]\n"
+        "               [--refuse SEND_MSG|RECEIVE_MSG|GET_SENDRSLT|GET_RECEIVERSLT]\n"
         "       edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F\n"
         "               [--docname NAME] [--from ID] [--compress]\n",
         stderr);
@@ -79,7 +80,7 @@ int RunPost(int argc, char** argv) {
 
 int RunHost(int argc, char** argv) {
     std::map<std::string, std::string> a;
-    if (!ParseArgs(argc, argv, 1, {"reply-base-name"}, a)) return Usage();
+    if (!ParseArgs(argc, argv, 1, {"reply-full-name"}, a)) return Usage();
     long long port = 0, timeout = 30, max_upload = 64ll << 20;
     if (!a.count("port") || !a.count("state") || !a.count("users") || !Number(a["port"], port) ||
         port > 65535 || (a.count("timeout") && (!Number(a["timeout"], timeout) || timeout < 1)) ||
@@ -90,7 +91,14 @@ int RunHost(int argc, char** argv) {
     options.users_file = a["users"];
     options.timeout_seconds = static_cast<int>(std::min(timeout, 3600ll));
     options.max_upload = static_cast<std::uint64_t>(max_upload);
-    options.reply_base_name = a.count("reply-base-name") > 0;
+    options.reply_full_name = a.count("reply-full-name") > 0;
+    if (a.count("refuse")) {
+        const std::string& refuse = a["refuse"];
+        if (refuse != "SEND_MSG" && refuse != "RECEIVE_MSG" && refuse != "GET_SENDRSLT" &&
+            refuse != "GET_RECEIVERSLT")
+            return Usage();
+        options.refuse = refuse;
+    }
     const std::string compress = a.count("compress") ? a["compress"] : "none";
     if (compress == "marked")
         options.compress = edihost::CompressMode::Marked;

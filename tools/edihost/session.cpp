@@ -250,9 +250,13 @@ bool Session::Serve(const std::string& document, bool& logged_out) {
         logged_out = true;
         return SendPacket(AckDocument());
     }
+    if (!host_.options.refuse.empty() && HasBase(name, host_.options.refuse)) {
+        Log("refused as asked: " + Shown(req.name));
+        return Refuse("98", "요청하신 업무를 처리할 수 없습니다. 잠시 후 다시 하십시오.");
+    }
     if (HasBase(name, "SEND_MSG")) return ReceiveUpload(req);
     if (HasBase(name, "RECEIVE_MSG"))
-        return HandOutBatch(req, host_.options.reply_base_name ? "RECEIVE_MSG" : req.name);
+        return HandOutBatch(req, host_.options.reply_full_name ? req.name : "RECEIVE_MSG");
     if (name == "GET_SENDRSLT") return HandOutList(req, true);
     if (name == "GET_RECEIVERSLT") return HandOutList(req, false);
     Log("unknown request " + Shown(req.name));

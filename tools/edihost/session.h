@@ -30,9 +30,12 @@ struct HostOptions {
     int timeout_seconds = 30;
     std::uint64_t max_upload = 64ull << 20;
     CompressMode compress = CompressMode::None;
-    // Named replies to RECEIVE_MSG_<code> carry the request's full name unless this is set;
-    // then they carry the bare "RECEIVE_MSG".
-    bool reply_base_name = false;
+    // Named replies to RECEIVE_MSG_<code> carry the bare "RECEIVE_MSG" unless this is set;
+    // then they repeat the request's full name.
+    bool reply_full_name = false;
+    // A request kind (its name without the "_<code>" suffix, upper case) that is refused
+    // with a NAK after login, for trying how clients take a refusal; empty for none.
+    std::string refuse;
 };
 
 struct HostContext {

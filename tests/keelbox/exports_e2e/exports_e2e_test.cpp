@@ -169,6 +169,30 @@ TEST_F(Exports, SendReceiveSendsAp300AndReceivesTheBanksAnswer) {
     ExpectNoSurprises(user);
 }
 
+TEST_F(Exports, SendReceiveWhoseReceiveIsRefusedStillSettlesTheDeliveredSend) {
+    using namespace edihost::test;
+    // The host takes the AP300 and hands it to the bank, then refuses the receive.
+    StartHost({"--refuse", "RECEIVE_MSG"});
+    AddSendFile("Ap3001", "AP300", "NRB0000;",
+                Ap300Head("G001", "20240110", "4") +
+                    Ap300Row(1, "111-11-111111", "101", "1001", 50000) + Ap300Tail(1, 50000));
+    SetInt(kUserInfo, "DELETECHECK", 1);
+    SetInt(kUserInfo, "MESSAGECHECK", 0);  // notices as boxes, as the office sees them
+    UserDriver user;
+    // The send notice comes as soon as the host has the file, before the receive's refusal.
+    user.AnswerBox(QStringLiteral(" [1개 파일] 송신 완료되었습니다. "), QMessageBox::Ok)
+        .AnswerBox(QStringLiteral("요청하신 업무를 처리할 수 없습니다."), QMessageBox::Ok);
+    int sent = -5, received = -5;
+    EXPECT_EQ(kb().SendReceive(Root(), &sent, &received), 1);
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(received, -1);
+    EXPECT_TRUE(fs::is_empty(sendDir_));  // DELETECHECK applied: nothing is sent twice
+    EXPECT_TRUE(Contains(HostLog(), "bank: AP400 to APT0001")) << HostLog();
+    EXPECT_TRUE(Contains(HostLog(), "refused as asked: RECEIVE_MSG_NRA"));
+    EXPECT_TRUE(Contains(DailyLog(), "파일 송수신중지.")) << DailyLog();
+    ExpectNoSurprises(user);
+}
+
 TEST_F(Exports, SendReceiveWhosePreparationFailsNeverReceives) {
     Post("APT0001", "file", "WAIT1", "waiting\r\n");
     SetText(kUserInfo, "SENDDIR", "");

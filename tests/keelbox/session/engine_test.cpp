@@ -198,6 +198,28 @@ TEST_F(EngineTest, NoMessageReplyMeansNothingWaits) {
     EXPECT_FALSE(engine_.NothingWaits());
 }
 
+TEST_F(EngineTest, ReceiveRepliesMayCarryTheRequestsNameOrTheBareOne) {
+    struct Case {
+        const char* appTypeCode;
+        const char* replyName;
+        bool accepted;
+    } cases[] = {
+        {"NRA", "RECEIVE_MSG_NRA", true}, {"NRA", "RECEIVE_MSG", true},
+        {"NRA", " RECEIVE_MSG ", true},   {"NRA", "RECEIVE_MSG_ABC", false},
+        {"", "RECEIVE_MSG", true},        {"", "RECEIVE_MSG_NRA", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.appTypeCode) + " / " + c.replyName);
+        engine_.SetAppTypeCode(c.appTypeCode);
+        engine_.StartReceiveRequest({});
+        TakeOutput(engine_);
+        engine_.Feed(HostNamed(c.replyName, "NOMESSAGE", "0"));
+        EXPECT_EQ(engine_.StepSucceeded(), c.accepted);
+        EXPECT_EQ(engine_.NothingWaits(), c.accepted);
+        if (!c.accepted) EXPECT_EQ(engine_.Error().code, kServerMessage);
+    }
+}
+
 TEST_F(EngineTest, FetchFailuresRemoveThePartialFile) {
     struct Case {
         const char* what;

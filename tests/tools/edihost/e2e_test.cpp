@@ -124,7 +124,7 @@ TEST_F(HostE2E, SendAnswerReceiveReReceiveAndResultLists) {
 
     // The bank's answer waits for the sender, row by row with the rules applied.
     auto batch =
-        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {"", "S1", "", ""}, true);
+        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {"", "S1", "", ""}, true);
     ASSERT_TRUE(batch);
     auto docs = SplitBatch(*batch);
     ASSERT_EQ(docs.size(), 1u);
@@ -140,18 +140,18 @@ TEST_F(HostE2E, SendAnswerReceiveReReceiveAndResultLists) {
 
     // Fetched documents are not handed out again as new, but on re-receive by conditions.
     EXPECT_EQ(
-        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {"", "S1", "", ""}, true),
+        FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {"", "S1", "", ""}, true),
         std::string());
-    auto again = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA",
+    auto again = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG",
                          {"NRB0000", "S3", "AP400", "20000101000000-29991231235900"}, true);
     ASSERT_TRUE(again);
     EXPECT_EQ(SplitBatch(*again).size(), 1u);
-    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA",
+    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG",
                       {"NRB0000", "S3", "AP400", "20000101000000-20000102000000"}, true),
               std::string());
 
     // The compressed memo arrives decompressed (the host hands bodies out plain by default).
-    auto memo_batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true);
+    auto memo_batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
     ASSERT_TRUE(memo_batch);
     auto memo_docs = SplitBatch(*memo_batch);
     ASSERT_EQ(memo_docs.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(HostE2E, LargeUploadArrivesWholeAndAnUnreadableOneIsRefused) {
     for (int i = 0; body.size() < 300000; ++i)
         body += Line98("ROW " + std::to_string(i));
     Send("APT01", "secret1", Header('N', body.size(), "APT01", "BIG01", {"APT02"}) + body);
-    auto batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true);
+    auto batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
     ASSERT_TRUE(batch);
     auto docs = SplitBatch(*batch);
     ASSERT_EQ(docs.size(), 1u);
@@ -236,7 +236,7 @@ TEST_F(HostE2E, LargeUploadArrivesWholeAndAnUnreadableOneIsRefused) {
 
 TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
     StartHost();
-    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true),
+    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true),
               std::string());
     const std::string ap200 = Ap300Head("G001", "20240201", "0001") +
                               Ap300Row(1, "5555", "102", "1", 1000) + Ap300Tail(1, 1000);
@@ -262,10 +262,10 @@ TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
         0);
 
     // A receive the client never confirms leaves the documents new.
-    auto unconfirmed = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, false);
+    auto unconfirmed = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, false);
     ASSERT_TRUE(unconfirmed);
     EXPECT_EQ(SplitBatch(*unconfirmed).size(), 2u);
-    auto batch = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true);
+    auto batch = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
     ASSERT_TRUE(batch);
     EXPECT_EQ(*batch, *unconfirmed);
     auto docs = SplitBatch(*batch);
@@ -275,12 +275,12 @@ TEST_F(HostE2E, PostedDocumentsArriveOnTheNextReceive) {
     EXPECT_EQ(docs[0].body, ap200);
     EXPECT_EQ(docs[1].sender(), "UPGRADE   ");
     EXPECT_EQ(docs[1].name(), "INFOR ");
-    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true),
+    EXPECT_EQ(FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true),
               std::string());
 }
 
 TEST_F(HostE2E, SurvivesSilentAndGarbageClientsAndCompressesWhenAsked) {
-    StartHost({"--compress", "all", "--reply-base-name"});
+    StartHost({"--compress", "all", "--reply-full-name"});
     // Stays connected and says nothing while others queue: its read time-out (two seconds)
     // ends its session and the host goes on.
     EdiClient silent;
@@ -303,13 +303,34 @@ TEST_F(HostE2E, SurvivesSilentAndGarbageClientsAndCompressesWhenAsked) {
                          {"post", "--state", state.string(), "--to", "APT02", "--kind", "upgrade",
                           "--docname", "UP001", "--file", (dir / "file.bin").string()}),
               0);
-    auto batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
+    auto batch = FetchAs("APT02", "secret2", "RECEIVE_MSG_NRA", "RECEIVE_MSG_NRA", {}, true);
     ASSERT_TRUE(batch);
     auto docs = SplitBatch(*batch);
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(docs[0].form(), 'C');
     EXPECT_EQ(docs[0].header.substr(12, 10), "0000005000");
     EXPECT_EQ(Gunzip(docs[0].body), std::string(5000, 'z'));
+}
+
+TEST_F(HostE2E, RefuseOptionRefusesOneKindOfRequestAfterLogin) {
+    StartHost({"--refuse", "RECEIVE_MSG"});
+    // Sends still go through; receives, with or without a suffix, get the refusal.
+    Send("APT01", "secret1", Ap300Document());
+    for (const char* request : {"RECEIVE_MSG_NRA", "RECEIVE_MSG"}) {
+        SCOPED_TRACE(request);
+        EdiClient client;
+        Open(client, "APT01", "secret1");
+        EXPECT_FALSE(client.Fetch(request, "RECEIVE_MSG", {}, true));
+        EXPECT_EQ(client.last_code(), "98");
+        EXPECT_EQ(client.last_message(),
+                  "요청하신 업무를 처리할 수 없습니다. 잠시 후 다시 하십시오.");
+        EXPECT_TRUE(client.Logout());
+    }
+    host.Stop();
+    StartHost();
+    auto batch = FetchAs("APT01", "secret1", "RECEIVE_MSG_NRA", "RECEIVE_MSG", {}, true);
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(SplitBatch(*batch).size(), 1u);  // the bank's AP400 waited meanwhile
 }
 
 }  // namespace
