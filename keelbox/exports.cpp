@@ -13,6 +13,7 @@
 #include "keelbox/library.h"
 #include "keelbox/receive/registry_update.h"
 #include "keelbox/results/result_list_dialog.h"
+#include "platform/text/cp949.h"
 
 using namespace keelbox;
 
@@ -140,7 +141,10 @@ extern "C" KEELBOX_API int KEELBOX_CALL Login_NoneVisual(const char* userId, con
         const auto portNumber = CEdiSocket::PortFromText(TextOrEmpty(port));
         if (!portNumber) return -2;
         CEdiSocket socket;
-        socket.SetHost(TextOrEmpty(hostAddress), *portNumber, TextOrEmpty(hostDisplayName),
+        // The caller's texts are CP949: the user and password go to the host as they are;
+        // the display name joins the library's own (UTF-8) status texts.
+        socket.SetHost(TextOrEmpty(hostAddress), *portNumber,
+                       platform::text::FromCp949(TextOrEmpty(hostDisplayName)),
                        CEdiSocket::TimeoutFromText(TextOrEmpty(timeout)));
         socket.SetAppTypeCode(library.state.appTypeCode);
         socket.SetUser(TextOrEmpty(userId), TextOrEmpty(password),

@@ -25,7 +25,7 @@ inline constexpr std::string_view kReceiptResultsName = "GET_RECEIVERSLT";
 // FILENAME of the reply that says nothing waits (with FILESIZE "0").
 inline constexpr std::string_view kNoMessage = "NOMESSAGE";
 
-// The CONDITION elements of the message and result-list requests.
+// The CONDITION elements of the message and result-list requests, as CP949 bytes.
 struct RequestFields {
     std::string userId;
     std::string type;

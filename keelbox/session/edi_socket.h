@@ -34,7 +34,8 @@ public:
     // seconds each part of a reply may take (0: the first wait fails at once).
     void SetHost(std::string address, std::uint16_t port, std::string displayName,
                  int timeoutSeconds);
-    // User ID, password and the folder of the files of this step (UTF-8).
+    // User ID and password as CP949 bytes (sent unchanged), and the folder of the files of
+    // this step.
     void SetUser(std::string userId, std::string password, std::filesystem::path folder);
     void SetAppTypeCode(std::string appTypeCode);
     void SetProgress(SessionProgress* progress);

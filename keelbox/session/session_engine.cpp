@@ -48,7 +48,7 @@ void SessionEngine::Reset() {
     nothingWaits_ = false;
 }
 
-std::string SessionEngine::Wire(std::string_view utf8) const {
+std::string SessionEngine::Wire(std::string_view utf8) {
     return platform::text::ToCp949(utf8);
 }
 
@@ -131,14 +131,14 @@ bool SessionEngine::CheckNamedReply(const std::string& document, std::string_vie
 void SessionEngine::StartKeyExchange() {
     BeginStep();
     encrypted_ = false;
-    SendDocument(GeneralDocument(kGetServerKey, WireUserId(), "", ""));
+    SendDocument(GeneralDocument(kGetServerKey, userId_, "", ""));
     ExpectPacket(State::AwaitKeyReply);
     Process();
 }
 
 void SessionEngine::StartLogin() {
     BeginStep();
-    SendDocument(LoginDocument(Wire(VersionTag(appTypeCode_)), WireUserId(), Wire(password_)));
+    SendDocument(LoginDocument(VersionTag(appTypeCode_), userId_, password_));
     ExpectPacket(State::AwaitLoginAck);
     Process();
 }
@@ -156,32 +156,20 @@ void SessionEngine::StartRequest(const std::string& document, std::string expect
     Process();
 }
 
-namespace {
-
-RequestFields ToWire(const RequestFields& f) {
-    using platform::text::ToCp949;
-    return {ToCp949(f.userId), ToCp949(f.type), ToCp949(f.status), ToCp949(f.msgName),
-            ToCp949(f.time),   ToCp949(f.comp), ToCp949(f.ipmId)};
-}
-
-}  // namespace
-
 void SessionEngine::StartReceiveRequest(const RequestFields& fields) {
-    const std::string suffix = Wire(NameSuffix(appTypeCode_));
+    const std::string suffix = NameSuffix(appTypeCode_);
     // The host may answer with the request's own name or with the bare one.
-    StartRequest(ReceiveMessageDocument(suffix, WireUserId(), ToWire(fields)),
+    StartRequest(ReceiveMessageDocument(suffix, userId_, fields),
                  std::string(kReceiveMessageName) + suffix,
                  suffix.empty() ? std::string() : std::string(kReceiveMessageName));
 }
 
 void SessionEngine::StartDeliveryResultsRequest(const RequestFields& fields) {
-    StartRequest(DeliveryResultsDocument(WireUserId(), ToWire(fields)),
-                 std::string(kDeliveryResultsName));
+    StartRequest(DeliveryResultsDocument(userId_, fields), std::string(kDeliveryResultsName));
 }
 
 void SessionEngine::StartReceiptResultsRequest(const RequestFields& fields) {
-    StartRequest(ReceiptResultsDocument(WireUserId(), ToWire(fields)),
-                 std::string(kReceiptResultsName));
+    StartRequest(ReceiptResultsDocument(userId_, fields), std::string(kReceiptResultsName));
 }
 
 void SessionEngine::StartReceiptAcknowledgement() {
@@ -193,7 +181,7 @@ void SessionEngine::StartReceiptAcknowledgement() {
 
 void SessionEngine::StartLogout() {
     BeginStep();
-    SendDocument(LogoutDocument(WireUserId()));
+    SendDocument(LogoutDocument(userId_));
     ExpectPacket(State::AwaitLogoutReply);
     Process();
 }
@@ -317,8 +305,7 @@ void SessionEngine::HandleServerKey(const std::string& key) {
         Fail(kSessionKeyFailed);
         return;
     }
-    const std::string userId = WireUserId();
-    SendDocument(GeneralDocument(kSendSessionKey, userId, userId + ".KEY",
+    SendDocument(GeneralDocument(kSendSessionKey, userId_, userId_ + ".KEY",
                                  std::to_string(cipher_.Envelope().size())));
     ExpectPacket(State::AwaitSessionKeyAck);
 }

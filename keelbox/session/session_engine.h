@@ -50,7 +50,9 @@ public:
     SessionEngine(const SessionEngine&) = delete;
     SessionEngine& operator=(const SessionEngine&) = delete;
 
-    // User ID, password and the folder of received files (UTF-8); texts go out as CP949.
+    // User ID and password as CP949 bytes, the form the library keeps its settings in (a
+    // stored password is unscrambled to the bytes it was scrambled from); they go on the wire
+    // unchanged, as do the request fields and the kind code. The folder of the step's files.
     void SetUser(std::string userId, std::string password, std::filesystem::path folder);
     void SetAppTypeCode(std::string appTypeCode) { appTypeCode_ = std::move(appTypeCode); }
     void SetProgress(SessionProgress* progress) { progress_ = progress; }
@@ -135,8 +137,8 @@ private:
     void RefillFilePiece();
     void CloseFiles(bool removeFetched);
     std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
-    std::string Wire(std::string_view utf8) const;
-    std::string WireUserId() const { return Wire(userId_); }
+    // The library's own texts (UTF-8 in the source) as they go on the wire.
+    static std::string Wire(std::string_view utf8);
 
     CSessionCipher& cipher_;
     SessionProgress* progress_;
@@ -156,6 +158,7 @@ private:
     std::size_t outPos_ = 0;
 
     std::string expectedName_;
+    std::string alsoExpectedName_;
     std::string replyFileName_;
     std::string replyFileSize_;
     bool nothingWaits_ = false;
@@ -164,7 +167,6 @@ private:
     std::FILE* file_ = nullptr;
     std::vector<char> fileBuffer_;  // the stream buffer of file_
     std::filesystem::path sendPath_;
-    std::string alsoExpectedName_;
     std::filesystem::path fetchedPath_;
     std::uint64_t fileTotal_ = 0;
     std::uint64_t fileDone_ = 0;

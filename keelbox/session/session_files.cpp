@@ -86,8 +86,8 @@ void SessionEngine::StartSendFile(const fs::path& file) {
         return;
     }
     const std::string name = platform::text::ToCp949(file.filename().string());
-    SendDocument(SendMessageDocument(Wire(NameSuffix(appTypeCode_)), WireUserId(), name,
-                                     std::to_string(fileTotal_)));
+    SendDocument(
+        SendMessageDocument(NameSuffix(appTypeCode_), userId_, name, std::to_string(fileTotal_)));
     ExpectPacket(State::AwaitSendAck);
     Process();
 }

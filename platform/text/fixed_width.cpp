@@ -16,7 +16,11 @@ std::string_view TrimBlanks(std::string_view s) {
 }  // namespace
 
 std::string TextField(std::string_view utf8, std::size_t width) {
-    std::string bytes = ToCp949(utf8);
+    return TextFieldCp949(ToCp949(utf8), width);
+}
+
+std::string TextFieldCp949(std::string_view cp949, std::size_t width) {
+    std::string bytes(cp949.substr(0, width));
     bytes.resize(width, ' ');
     return bytes;
 }

@@ -13,6 +13,9 @@ namespace platform::text {
 // text(n): the value left-justified and filled with blanks to n bytes; a longer value is cut
 // to its first n bytes, even when that splits a two-byte character.
 std::string TextField(std::string_view utf8, std::size_t width);
+// The same for a value that is already CP949 bytes (read from a record, a header or the
+// library's settings); the bytes are taken as they are.
+std::string TextFieldCp949(std::string_view cp949, std::size_t width);
 
 // number(n): the decimal digits right-justified and filled with "0" on the left to n bytes;
 // a longer value is cut to its first n bytes. Grouping commas are removed first.

@@ -75,8 +75,21 @@ bool ParseReceivers(std::string_view line, EnvelopeHeader& h, std::string* error
 bool IsValidId(std::string_view id) {
     return IdChars(id, 10);
 }
+// Document names may also hold Korean letters: whole CP949 pairs (a lead byte 0x81-0xFE and a
+// trail byte 0x41-0xFE), each counting two of the six bytes.
 bool IsValidDocumentName(std::string_view name) {
-    return IdChars(name, 6);
+    if (name.empty() || name.size() > 6) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x81 && c <= 0xFE) {
+            if (i + 1 >= name.size()) return false;
+            const auto trail = static_cast<unsigned char>(name[++i]);
+            if (trail < 0x41 || trail == 0xFF) return false;
+            continue;
+        }
+        if (!std::isalnum(c) && c != '_' && c != '-') return false;
+    }
+    return true;
 }
 
 std::optional<EnvelopeHeader> ParseHeader(std::string_view data, std::string* error) {
@@ -134,11 +147,12 @@ std::string FormatHeader(char form, std::uint64_t length, std::uint64_t stored,
     std::string out = "<<NEHEAD>>1";
     out += form;
     out += numbers;
-    out += platform::text::TextField(sender, 10);
-    out += platform::text::TextField(document, 6);
+    // Names are kept in CP949, the form they have in the header.
+    out += platform::text::TextFieldCp949(sender, 10);
+    out += platform::text::TextFieldCp949(document, 6);
     out += platform::text::NumberField(static_cast<std::int64_t>(receivers.size()), 3);
     for (const auto& r : receivers)
-        out += platform::text::TextField(r, 10);
+        out += platform::text::TextFieldCp949(r, 10);
     return out + "\r\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/text/cp949.h"
 #include "tools/edihost/envelope.h"
 #include "tools/edihost/users.h"
 
@@ -28,7 +29,8 @@ std::optional<PostKind> ParsePostKind(std::string_view text) {
 }
 
 std::optional<StoredDocument> PostDocument(const PostRequest& r, std::string* error) {
-    std::string document = Upper(r.document), from = Upper(r.from);
+    // The name is typed as UTF-8 on the command line; the host keeps it in CP949.
+    std::string document = Upper(platform::text::ToCp949(r.document)), from = Upper(r.from);
     char form = 'B';
     switch (r.kind) {
         case PostKind::Ap200:

@@ -16,7 +16,7 @@ std::string Short(std::string_view timestamp) {
 
 std::string ResultRecord(unsigned sequence, const ResultLine& l) {
     std::string r = platform::text::NumberField(static_cast<std::int64_t>(sequence % 10000), 4);
-    r += TextField(l.document, 7);
+    r += platform::text::TextFieldCp949(l.document, 7);  // kept in CP949
     r += TextField(l.form == 'B' ? "이진" : "텍스트", 9);
     r += TextField(l.partner, 11);
     r += TextField(Short(l.sent), 10);

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <sstream>
 
-#include "platform/text/cp949.h"
 #include "tools/edihost/envelope.h"
 #include "tools/edihost/store.h"
 
@@ -47,7 +46,9 @@ Users ParseUsers(std::string_view text, std::vector<std::string>* problems) {
             if (problems) problems->push_back("line " + std::to_string(number) + " skipped");
             continue;
         }
-        User u{Upper(id), platform::text::ToCp949(password), mark == "bank"};
+        // The file is kept in CP949, as the host keeps all text: the password bytes are the
+        // ones a client sends.
+        User u{Upper(id), password, mark == "bank"};
         if (u.bank && !bank_seen) {
             users.bank_id = u.id;
             bank_seen = true;

@@ -299,6 +299,39 @@ TEST_F(Exports, ReReceiveExPlainModeStartsByItselfOtherModesShowTheGivenConditio
     ExpectNoSurprises(user);
 }
 
+TEST_F(Exports, KoreanPasswordAndDocumentNameConditionReachTheHostAsCp949) {
+    // The host keeps its users file in CP949; the password is stored scrambled from its
+    // CP949 bytes, as the settings windows store it.
+    const std::string password = ToCp949("비번1");
+    WriteFile(dir_ / "users", "APT0001 " + password + "\nNRB0000 bankpw bank\n");
+    UseAccount("APT0001", password);
+    Post("APT0001", "file", "자료", "korean name\r\n");
+    Post("APT0001", "file", "OTHER", "other name\r\n");
+    std::string shownName;
+    UserDriver user;
+    user.Expect("re-receive window", IsWaitingTransferWindow, [&](QWidget* w) {
+        shownName = w->findChild<QLineEdit*>("documentName")->text().toStdString();
+        w->findChild<QComboBox*>("statusChoice")->setCurrentIndex(0);  // 미수신
+        ClickLater(ButtonOf(w, "start"));
+    });
+    const std::string document = ToCp949("자료");
+    EXPECT_EQ(kb().ReReceiveEx(Root(), document.c_str(), "", 0, 2000, 1, 1, 0, 0, 0, 2099, 12, 31,
+                               23, 59),
+              1);
+    EXPECT_EQ(shownName, "자료");
+    EXPECT_EQ(ReadFile(recvDir_ / fs::u8path("자료")), "korean name\r\n");
+    EXPECT_FALSE(fs::exists(recvDir_ / "OTHER"));
+    EXPECT_TRUE(Contains(HostLog(), "receive: 1 documents")) << HostLog();
+    // The login check takes the caller's CP949 password as it is.
+    const std::string port = std::to_string(host_.port());
+    const std::string folder = resultDir_.string();
+    EXPECT_EQ(kb().Login_NoneVisual("APT0001", password.c_str(), folder.c_str(), "127.0.0.1",
+                                    port.c_str(), ToCp949("아던트EDI").c_str(), "10"),
+              1);
+    EXPECT_FALSE(Contains(HostLog(), "wrong password"));
+    ExpectNoSurprises(user);
+}
+
 TEST_F(Exports, ResultListsWithoutWindowWriteTheirFiles) {
     UserDriver user;
     EXPECT_EQ(kb().ResultReceiveNoDlg(Root()), 1);

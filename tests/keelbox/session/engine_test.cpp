@@ -449,6 +449,38 @@ TEST(EngineReplay, ReceiveSessionSplitAtEveryBoundary) {
     }
 }
 
+TEST(EngineReplay, KoreanUserPasswordAndConditionsGoOutAsTheirCp949Bytes) {
+    LoadOpenSslProviders();
+    const fs::path folder = ScratchDir("replay_korean");
+    const std::string user = ToCp949("관리소1"), password = ToCp949("비번1");
+    const std::string partner = ToCp949("은행"), document = ToCp949("자료");
+    const Session session{
+        {
+            [&](SessionEngine& e) {
+                e.SetUser(user, password, folder);
+                e.StartKeyExchange();
+            },
+            [](SessionEngine& e) { e.StartLogin(); },
+            [&](SessionEngine& e) {
+                e.StartReceiveRequest({partner, "JE", "S2", document, "", "0", ""});
+            },
+            [](SessionEngine& e) { e.StartLogout(); },
+        },
+        folder};
+    HostScript script;
+    script.key = &HostKey();
+    const Recorded rec = Record(session, std::move(script));
+    ASSERT_TRUE(rec.script.finished);
+    const std::vector<std::string>& docs = rec.script.documents;
+    ASSERT_GE(docs.size(), 4u);
+    EXPECT_EQ(HostElement(docs[0], "LOGINID"), user);
+    EXPECT_EQ(HostElement(docs[2], "USERID"), user);
+    EXPECT_EQ(HostElement(docs[2], "PASSWD"), password);
+    EXPECT_EQ(HostElement(docs[3], "LOGINID"), user);
+    EXPECT_EQ(HostElement(docs[3], "USERID"), partner);
+    EXPECT_EQ(HostElement(docs[3], "MSGNAME"), document);
+}
+
 TEST(EngineReplay, SessionsInFixedPieceSizes) {
     LoadOpenSslProviders();
     const fs::path folder = ScratchDir("replay_pieces");

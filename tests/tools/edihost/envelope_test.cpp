@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/cp949.h"
 #include "tests/tools/edihost/fixtures.h"
 #include "tools/edihost/gzip.h"
 
@@ -64,6 +65,25 @@ TEST(EnvelopeHeader, FormatReadsBack) {
     const std::string line = FormatHeader('C', 1000, 321, "APT01", "AP400", {"NRB0000"});
     EXPECT_EQ(line, Header('C', 1000, "APT01", "AP400", {"NRB0000"}, 321));
     EXPECT_EQ(FormatHeader('N', 5, 0, "A", "D", {"B"}), Header('N', 5, "A", "D", {"B"}));
+
+    // A Korean document name travels as its CP949 bytes, untouched.
+    const std::string korean = platform::text::ToCp949("자료");
+    std::string error;
+    auto h = ParseHeader(FormatHeader('N', 5, 0, "APT01", korean, {"APT02"}), &error);
+    ASSERT_TRUE(h) << error;
+    EXPECT_EQ(h->document, korean);
+}
+
+TEST(EnvelopeHeader, DocumentNamesAreLettersDigitsOrWholeKoreanCharacters) {
+    const std::string ja = platform::text::ToCp949("자");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"AP300", true},      {"UP_01-", true},         {ja + ja + "AB", true},
+        {ja + ja + ja, true}, {ja.substr(0, 1), false}, {"AB" + ja.substr(0, 1), false},
+        {"", false},          {"AP3001X", false},       {"A/B", false},
+        {"..", false},        {"A B", false},           {ja + ja + ja + "A", false},
+    };
+    for (const auto& [name, valid] : cases)
+        EXPECT_EQ(IsValidDocumentName(name), valid) << platform::text::FromCp949(name);
 }
 
 TEST(SplitUpload, ReturnsEveryDocumentWithCompressedBodiesInflated) {

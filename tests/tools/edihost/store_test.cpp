@@ -179,7 +179,14 @@ TEST_F(StoreTest, PostKindsChooseSenderNameAndForm) {
         EXPECT_EQ(d->document, c.document);
         EXPECT_EQ(d->form, c.form);
     }
+    // A Korean name given on the command line (UTF-8) is kept, and matched, in CP949.
     std::string error;
+    auto korean = PostDocument({state, "APT01", PostKind::File, file, "자료", "", false}, &error);
+    ASSERT_TRUE(korean) << error;
+    EXPECT_EQ(korean->document, platform::text::ToCp949("자료"));
+    const auto byName = MakeFilter("S1", "", platform::text::ToCp949("자료"), "", nullptr);
+    ASSERT_TRUE(byName);
+    EXPECT_TRUE(Store::Matches(*byName, *korean));
     EXPECT_FALSE(PostDocument({state, "APT01", PostKind::File, file, "", "", false}, &error));
     EXPECT_FALSE(PostDocument({state, "../x", PostKind::Notice, file, "", "", false}, &error));
     EXPECT_FALSE(
@@ -213,6 +220,12 @@ TEST(UsersFile, BankLineAndRefusedLines) {
     EXPECT_FALSE(u.Known("NRB0000"));
     EXPECT_EQ(problems.size(), 3u);
     EXPECT_TRUE(ParseUsers("A p\n").Known("NRB0000"));  // the default bank
+
+    // The file is CP949, as a host keeps it: a Korean password is taken byte for byte.
+    const std::string password = platform::text::ToCp949("비번1");
+    const Users korean = ParseUsers("APT04 " + password + "\n");
+    ASSERT_TRUE(korean.Find("APT04"));
+    EXPECT_EQ(korean.Find("APT04")->password, password);
 }
 
 }  // namespace
