@@ -23,6 +23,11 @@ namespace keelbox {
 // A server key longer than this is not read at all (a usable one is 258 bytes).
 inline constexpr std::size_t kMaxServerKeyBytes = 4096;
 
+// A fetched file is written under this name of the session folder and takes its fixed name
+// only once it is complete, so a download never truncates a file of the name the host
+// announced, nor the older file of the fixed name, and an interrupted one leaves nothing.
+inline constexpr std::string_view kFetchWorkFile = "RECVFILE.TMP";
+
 class SessionEngine {
 public:
     enum class State {
@@ -67,12 +72,13 @@ public:
     void StartReceiveRequest(const RequestFields& fields);
     void StartDeliveryResultsRequest(const RequestFields& fields);
     void StartReceiptResultsRequest(const RequestFields& fields);
-    // Fetches the file the last named reply announced into the folder.
+    // Fetches the file the last named reply announced into the folder, under kFetchWorkFile.
     void StartFetchFile();
     // Acknowledges a received batch and checks the host's acknowledgement.
     void StartReceiptAcknowledgement();
     void StartLogout();
-    // Renames the fetched file in its folder; false with -2046.
+    // Gives the fetched file its fixed name in its folder, replacing an older file of that
+    // name; false with -2046, and the fetched file is removed.
     [[nodiscard]] bool RenameFetchedFile(std::string_view fixedName);
 
     // Bytes for the host. While a file is sent, the next piece appears once the previous one

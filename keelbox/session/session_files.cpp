@@ -149,12 +149,13 @@ void SessionEngine::StartFetchFile() {
         stepOk_ = false;
         return;
     }
-    // FILENAME comes from the host: only a plain name inside the session folder is taken.
+    // FILENAME comes from the host. It names no file here (the download has a name of our
+    // own), but a name that would reach outside a folder is no name a sound host sends.
     if (!platform::fs::IsPlainFileName(replyFileName_)) {
         Fail(kCannotCreateReceiveFile);
         return;
     }
-    fetchedPath_ = folder_ / fs::u8path(replyFileName_);
+    fetchedPath_ = folder_ / std::string(kFetchWorkFile);
     file_ = OpenFile(fetchedPath_, "wb");
     if (file_ == nullptr) {
         Fail(kCannotCreateReceiveFile, errno);
@@ -222,28 +223,35 @@ bool SessionEngine::RenameFetchedFile(std::string_view fixedName) {
         Fail(kRenameFailed);
         return false;
     }
+    // Whatever fails from here, the downloaded file does not stay under its working name.
+    struct DropDownload {
+        fs::path path;
+        bool keep = false;
+        ~DropDownload() {
+            std::error_code ignored;
+            if (!keep) fs::remove(path, ignored);
+        }
+    } drop{fetchedPath_};
     if (target != fetchedPath_) {
         // Names in the library's folders are matched without regard to case, so an older
-        // file under another case is replaced as well.
+        // file under another case goes as well; one of the very name is replaced by the
+        // rename itself.
         if (auto old = platform::fs::FindFileNoCase(target.parent_path(), std::string(fixedName));
-            old && *old != fetchedPath_) {
+            old && *old != fetchedPath_ && *old != target) {
             fs::remove(*old, ec);
-        }
-        if (fs::exists(target, ec) && !fs::remove(target, ec)) {
-            Fail(kRenameFailed, ec.value());
-            return false;
         }
         fs::rename(fetchedPath_, target, ec);
         if (ec) {
             // The replacing move: copy over, then drop the source.
             std::error_code copyError;
             fs::copy_file(fetchedPath_, target, fs::copy_options::overwrite_existing, copyError);
-            if (copyError || !fs::remove(fetchedPath_, copyError)) {
+            if (copyError) {
                 Fail(kRenameFailed, copyError.value());
                 return false;
             }
         }
     }
+    drop.keep = target == fetchedPath_;
     fetchedPath_ = target;
     return true;
 }

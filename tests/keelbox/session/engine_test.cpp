@@ -234,16 +234,22 @@ TEST_F(EngineTest, FetchFailuresRemoveThePartialFile) {
         {"read error", "abc", [](SessionEngine& e) { e.OnReadError(EIO); }, kReceiveFailed},
         {"cancelled", "abc", [](SessionEngine& e) { e.Cancel(); }, kUserStopped},
     };
+    // Files of the announced name and of the fixed name are there before and stay as they
+    // were: the download has a name of its own until it is complete.
+    WriteAll(dir_ / "EDI1.DAT", "kept");
+    WriteAll(dir_ / "EDIBATCH", "older batch");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AnswerRequest("EDI1.DAT", "10");
         engine_.StartFetchFile();
         EXPECT_NE(TakeOutput(engine_).find("<TYPE>ACK</TYPE>"), std::string::npos);
-        EXPECT_TRUE(fs::exists(dir_ / "EDI1.DAT"));
+        EXPECT_TRUE(fs::exists(dir_ / std::string(kFetchWorkFile)));
         engine_.Feed(c.fed);
         c.then(engine_);
         EXPECT_EQ(engine_.Error().code, c.code);
-        EXPECT_FALSE(fs::exists(dir_ / "EDI1.DAT"));
+        EXPECT_FALSE(fs::exists(dir_ / std::string(kFetchWorkFile)));
+        EXPECT_EQ(ReadAll(dir_ / "EDI1.DAT"), "kept");
+        EXPECT_EQ(ReadAll(dir_ / "EDIBATCH"), "older batch");
     }
 }
 
@@ -264,18 +270,30 @@ TEST_F(EngineTest, UnencryptedFetchWritesTheBytesAndRenames) {
     TakeOutput(engine_);
     engine_.Feed("abcdefsize:");  // the bytes after the file wait for the next step
     ASSERT_TRUE(engine_.StepSucceeded());
-    EXPECT_EQ(ReadAll(dir_ / "EDI1.DAT"), "abcdef");
+    EXPECT_EQ(ReadAll(engine_.FetchedFile()), "abcdef");
+    EXPECT_FALSE(fs::exists(dir_ / "EDI1.DAT"));  // the host's name is not ours to write
 
     WriteAll(dir_ / "edibatch", "old");  // an older batch under another case goes too
     ASSERT_TRUE(engine_.RenameFetchedFile("EDIBATCH"));
     EXPECT_EQ(ReadAll(dir_ / "EDIBATCH"), "abcdef");
-    EXPECT_FALSE(fs::exists(dir_ / "EDI1.DAT"));
+    EXPECT_EQ(engine_.FetchedFile(), dir_ / "EDIBATCH");
     EXPECT_FALSE(fs::exists(dir_ / "edibatch"));
+    EXPECT_FALSE(fs::exists(dir_ / std::string(kFetchWorkFile)));
 
     engine_.StartLogout();
     TakeOutput(engine_);
     engine_.Feed("0000000000");
     EXPECT_TRUE(engine_.StepSucceeded());  // the logout reply is not looked at
+
+    // A newer batch replaces it, once it is complete.
+    AnswerRequest("EDI2.DAT", "3");
+    engine_.StartFetchFile();
+    TakeOutput(engine_);
+    engine_.Feed("xyz");
+    ASSERT_TRUE(engine_.StepSucceeded());
+    EXPECT_EQ(ReadAll(dir_ / "EDIBATCH"), "abcdef");  // untouched until the rename
+    ASSERT_TRUE(engine_.RenameFetchedFile("EDIBATCH"));
+    EXPECT_EQ(ReadAll(dir_ / "EDIBATCH"), "xyz");
 }
 
 TEST_F(EngineTest, RenameFailsWhenTheTargetCannotBeReplaced) {
@@ -286,7 +304,8 @@ TEST_F(EngineTest, RenameFailsWhenTheTargetCannotBeReplaced) {
     fs::create_directories(dir_ / "EDIBATCH" / "inside");
     EXPECT_FALSE(engine_.RenameFetchedFile("EDIBATCH"));
     EXPECT_EQ(engine_.Error().code, kRenameFailed);
-    EXPECT_TRUE(fs::exists(dir_ / "EDI1.DAT"));
+    EXPECT_FALSE(fs::exists(dir_ / std::string(kFetchWorkFile)));  // nothing left behind
+    EXPECT_TRUE(fs::exists(dir_ / "EDIBATCH" / "inside"));
 }
 
 TEST_F(EngineTest, MissingOrEmptySendFilesAreRefusedUntouched) {
