@@ -30,6 +30,9 @@
 #include "client/settings/edi_config.h"
 #include "client/settings/firm_ini.h"
 #include "client/settings/paths.h"
+#include "client/transfer/batch_detail.h"
+#include "client/transfer/batch_window.h"
+#include "client/transfer/grid_layout.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry.h"
 
@@ -113,12 +116,21 @@ int Run(WardbankApplication& app) {
     QtChoosers choosers;
     QStringList arguments = app.arguments();
     arguments.removeFirst();
+    // The data module is opened after the main window; the working windows reach it then.
+    TDM1 dataModule;
+    RegistryGridLayouts gridLayouts(*registry, RegistryRoot());
+    const qint64 amountLimit =
+        FirmIni(paths.SettingsFile).AptLimitMillions() * kAmountLimitUnit;
+    const TransferContext transfer{dataModule, messages, platform::clock::SystemClock(), log};
+    WindowOpeners openers;
+    openers.batchList = [&]() -> QWidget* {
+        return new TfmApt1(transfer, amountLimit, &gridLayouts);
+    };
     TfmMain main({messages, choosers, processes, installation, paths, log, arguments, NoticeUrl(),
-                  SystemProfileFolder()});
+                  SystemProfileFolder()},
+                 openers);
     windowed.SetOwner(&main);
 
-    // The data module, after the main window: it opens the database.
-    TDM1 dataModule;
     if (!dataModule.Open(paths.DataFolder)) {
         messages.ErrorBox(dataModule.ConnectError());
         return 1;

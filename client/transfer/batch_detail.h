@@ -46,6 +46,9 @@ struct TFailedRows {
     int requested = 0;             // every row of the batch
 };
 
+// Firm.ini gives the amount limit of one row in millions of won.
+inline constexpr qint64 kAmountLimitUnit = 1000000;
+
 class BatchDetail {
 public:
     // The batch and the largest amount one row may carry, in won.

@@ -1,0 +1,88 @@
+#pragma once
+// TfmApt1, the batch list window: a working window of the main frame. It draws BatchList and
+// hands the user's actions to it; the detail rows open in TfmApt2.
+
+#include <QWidget>
+#include <memory>
+
+#include "client/transfer/batch_list.h"
+
+class QAction;
+class QActionGroup;
+class QDateEdit;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QToolBar;
+
+namespace wardbank {
+
+class BatchListModel;
+class GridLayoutStore;
+
+class TfmApt1 : public QWidget {
+    Q_OBJECT
+public:
+    // amountLimit: the largest amount of one row in won, handed to the detail window.
+    TfmApt1(TransferContext context, qint64 amountLimit, GridLayoutStore* layouts = nullptr,
+            QWidget* parent = nullptr);
+    ~TfmApt1() override;
+
+    BatchList& Logic() { return logic_; }
+    QTableView* Grid() const { return grid_; }
+    QMenu* PopupMenu() const { return popup_; }
+
+    // Handlers of the commands (public so tests reach them as a user would).
+    void BtnEditClick();
+    void BtnDeleteClick();
+    void CopyClick(bool failedOnly);
+    void BtnDetailClick();
+    void BtnSearchClick();
+    void BtnResultClick();
+    void GroupClick(int groupId);
+    void SortClick(TBatchSort sort);
+    void BtnSaveClick();
+    void BtnCancelClick();
+    void BtnCloseClick();
+    void GridDblClick(int row);
+
+    // Opens the detail window of the current batch; tests may replace it.
+    std::function<void(int aptId)> openDetail;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildCommands();
+    void BuildMenus();
+    QWidget* BuildHeaderEditors();
+    void Refresh();
+    void ApplyButtons();
+    void ShowCurrentHeader();
+    void OpenDetailWindow(int aptId);
+    void RunBusy(const std::function<void()>& work);
+    void GridCurrentChanged(int row);
+    void GridSelectionChanged();
+
+    BatchList logic_;
+    TransferContext ctx_;
+    qint64 amount_limit_;
+    GridLayoutStore* layouts_;
+    BatchListModel* model_;
+    QTableView* grid_;
+    QDateEdit* edIcheDate_;
+    QLineEdit* edBigo_;
+    QToolBar* toolbar_;
+    QMenu* popup_;
+    QMenu* groupMenu_;
+    QMenu* sortMenu_;
+    QMenu* copyMenu_;
+    QActionGroup* sortGroup_;
+    QAction *actEdit_, *actInput_, *actDelete_, *actCopyAll_, *actCopyFailed_, *actDetail_,
+        *actSearch_, *actResult_, *actPrint_, *actGroup_, *actSort_, *actListPrint_, *actSave_,
+        *actCancel_, *actClose_, *actCopy_;
+    bool syncing_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace wardbank

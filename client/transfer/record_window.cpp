@@ -1,0 +1,70 @@
+#include "client/transfer/record_window.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <algorithm>
+
+namespace wardbank {
+
+QAction* MakeCommand(QWidget* window, const char* objectName, const QString& caption,
+                     const QString& hint, const QKeySequence& shortcut,
+                     std::function<void()> handler) {
+    auto* action = new QAction(caption, window);
+    action->setObjectName(QString::fromLatin1(objectName));
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        window->addAction(action);
+    }
+    QObject::connect(action, &QAction::triggered, window, [handler = std::move(handler)] {
+        if (handler) handler();
+    });
+    return action;
+}
+
+QTableView* MakeRowGrid(QWidget* parent, const char* objectName) {
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QString::fromLatin1(objectName));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->verticalHeader()->setVisible(false);
+    grid->horizontalHeader()->setSectionsMovable(true);
+    grid->horizontalHeader()->setHighlightSections(false);
+    return grid;
+}
+
+void SelectGridRows(QTableView* grid, const std::vector<int>& rows) {
+    QItemSelectionModel* model = grid->selectionModel();
+    if (!model || !grid->model()) return;
+    QItemSelection selection;
+    const int lastColumn = grid->model()->columnCount() - 1;
+    for (int row : rows)
+        selection.select(grid->model()->index(row, 0), grid->model()->index(row, lastColumn));
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::vector<int> SelectedGridRows(const QTableView* grid) {
+    std::vector<int> rows;
+    if (!grid->selectionModel()) return rows;
+    for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void SetGridCurrentRow(QTableView* grid, int row) {
+    if (!grid->model() || !grid->selectionModel()) return;
+    if (row < 0 || row >= grid->model()->rowCount()) return;
+    const QModelIndex index = grid->model()->index(row, std::max(grid->currentIndex().column(), 0));
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    grid->scrollTo(index);
+}
+
+}  // namespace wardbank

@@ -1,0 +1,33 @@
+#pragma once
+// Pieces the record windows share: commands that a toolbar button and a context-menu entry
+// run alike (one QAction in both, so they are enabled together), and the grid of a list.
+
+#include <QAction>
+#include <QKeySequence>
+#include <QString>
+#include <QTableView>
+#include <functional>
+
+class QToolBar;
+
+namespace wardbank {
+
+// A command of the window: caption, hint (tool tip and status tip), shortcut active while the
+// focus is inside the window, object name for tests.
+QAction* MakeCommand(QWidget* window, const char* objectName, const QString& caption,
+                     const QString& hint, const QKeySequence& shortcut,
+                     std::function<void()> handler);
+
+// A read-only grid that selects whole rows, several at a time.
+QTableView* MakeRowGrid(QWidget* parent, const char* objectName);
+
+// Selects exactly the given rows of a grid without moving its current row.
+void SelectGridRows(QTableView* grid, const std::vector<int>& rows);
+
+// Rows of the grid's selection.
+std::vector<int> SelectedGridRows(const QTableView* grid);
+
+// Moves the grid's current row without touching the selection.
+void SetGridCurrentRow(QTableView* grid, int row);
+
+}  // namespace wardbank

@@ -1,0 +1,171 @@
+// The batch list and detail windows offscreen: enable rules, focus, shared commands, the
+// keyboard path of continuous editing and what closing writes.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+#include "client/transfer/batch_window.h"
+#include "client/transfer/detail_window.h"
+#include "client/transfer/grid_layout.h"
+#include "client/transfer/record_window.h"
+#include "tests/client/transfer/transfer_fixture.h"
+
+namespace wardbank {
+namespace {
+
+class MemoryLayouts : public GridLayoutStore {
+public:
+    QByteArray Load(const QString& section) const override { return kept.value(section); }
+    void Save(const QString& section, const QByteArray& layout) override { kept[section] = layout; }
+    QMap<QString, QByteArray> kept;
+};
+
+class WindowsTest : public wbtest::TransferFixture {
+protected:
+    QAction* Command(QWidget* window, const char* name) {
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(action) << name;
+        return action;
+    }
+    void Activate(QWidget* window) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    MemoryLayouts layouts_;
+};
+
+TEST_F(WindowsTest, BatchListBrowseAndEditStates) {
+    AddBatch(1, "2026-12-13", {{"11", 1000}});
+    AddBatch(2, "2026-12-10", {{"11", 1000}});
+    TfmApt1 window(Context(), 5000000, &layouts_);
+    Activate(&window);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("아파트뱅킹-관리사무소정보"));
+    auto* date = window.findChild<QDateEdit*>("edIcheDate");
+    auto* bigo = window.findChild<QLineEdit*>("edBigo");
+    EXPECT_FALSE(date->isEnabled());
+    EXPECT_TRUE(Command(&window, "BtnEdit")->isEnabled());
+    EXPECT_FALSE(Command(&window, "BtnSave")->isEnabled());
+    // Printing is not there yet and says so by being unavailable.
+    EXPECT_FALSE(Command(&window, "BtnPrint")->isEnabled());
+    EXPECT_FALSE(Command(&window, "mnuListPrint")->isEnabled());
+    // The toolbar and the context menu run the very same commands.
+    EXPECT_TRUE(window.PopupMenu()->actions().contains(Command(&window, "BtnEdit")));
+
+    SetGridCurrentRow(window.Grid(), 1);  // the sent batch cannot be edited
+    EXPECT_FALSE(Command(&window, "BtnEdit")->isEnabled());
+    SetGridCurrentRow(window.Grid(), 0);
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(window.Logic().Editing());
+    EXPECT_TRUE(date->isEnabled());
+    EXPECT_TRUE(date->hasFocus());
+    EXPECT_FALSE(window.Grid()->isEnabled());
+    EXPECT_FALSE(Command(&window, "BtnClose")->isEnabled());
+
+    date->setDate(QDate(2027, 1, 5));  // beyond today + 20: refused, still editing
+    window.BtnSaveClick();
+    EXPECT_TRUE(window.Logic().Editing());
+    EXPECT_TRUE(date->hasFocus());
+    date->setDate(QDate(2026, 12, 24));
+    bigo->setText(QStringLiteral("성탄 관리비"));
+    QTest::keyClick(bigo, Qt::Key_Return);  // Enter saves
+    EXPECT_FALSE(window.Logic().Editing());
+    EXPECT_EQ(Scalar("SELECT IcheDate || Bigo FROM Apt1 WHERE AptID = 1").toString(),
+              QStringLiteral("2026-12-24성탄 관리비"));
+    EXPECT_TRUE(window.Grid()->isEnabled());
+
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    bigo->setText(QStringLiteral("버릴 내용"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.Logic().Editing());
+    EXPECT_EQ(bigo->text(), QStringLiteral("성탄 관리비"));
+}
+
+TEST_F(WindowsTest, BatchListGridShowsStatesAndDoubleClickFlipsThem) {
+    AddBatch(1, "2026-12-13", {{"11", 1000}, {"12", 234567}});
+    TfmApt1 window(Context(), 5000000, &layouts_);
+    Activate(&window);
+    QAbstractItemModel* model = window.Grid()->model();
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("푸른마을관리사무소"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), "235,567");
+    EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("송신대기"));
+    messages_.answers = {Answer::Yes};
+    window.GridDblClick(0);
+    EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("송신불가"));
+    // The group menu holds its one placeholder entry.
+    auto* groups = window.findChild<QMenu*>("GroupMenu");
+    ASSERT_EQ(groups->actions().size(), 1);
+    EXPECT_EQ(groups->actions()[0]->text(), QStringLiteral("없 음"));
+    groups->actions()[0]->trigger();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt1").toInt(), 1);
+    // The sort entries carry one check mark between them.
+    auto* sorts = window.findChild<QMenu*>("SortMenu");
+    sorts->actions()[2]->trigger();
+    EXPECT_TRUE(sorts->actions()[2]->isChecked());
+    EXPECT_FALSE(sorts->actions()[0]->isChecked());
+    window.close();
+    EXPECT_TRUE(layouts_.kept.contains("Apt1"));
+}
+
+TEST_F(WindowsTest, DetailContinuousEditingByKeyboardAndClosingRecount) {
+    const int id = AddBatch(-1, "2026-12-13", {{"11", 1}, {"11", 2}, {"35", 3}});
+    TfmApt2 window(Context(), id, 5000000, TDetailSort::None, &layouts_);
+    Activate(&window);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("아파트뱅킹-푸른마을관리사무소 이체자료"));
+    QLineEdit* amount = window.AmountEditor();
+    EXPECT_FALSE(amount->isEnabled());
+    Command(&window, "BtnContinuous")->setChecked(true);
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(amount->hasFocus());
+    EXPECT_FALSE(window.Grid()->isEnabled());
+    for (const char* typed : {"10000", "20000", "30000"}) {
+        ASSERT_TRUE(amount->hasFocus()) << typed;
+        EXPECT_EQ(amount->selectedText(), amount->text());  // the old amount is overtyped
+        QTest::keyClicks(amount, QString::fromLatin1(typed));
+        QTest::keyClick(amount, Qt::Key_Return);
+    }
+    EXPECT_FALSE(window.Logic().Editing());  // past the last row: browse again
+    EXPECT_EQ(Column("SELECT IcheMoney FROM Apt2 ORDER BY Apt2ID"),
+              QStringList({"10000", "20000", "30000"}));
+    window.BtnCloseClick();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT State||'|'||TotNo||'|'||TotMoney||'|'||E1JunNo FROM "
+                                    "Apt1 WHERE AptID = %1")
+                         .arg(id))
+                  .toString(),
+              "1|3|60000|1");
+}
+
+TEST_F(WindowsTest, DetailCloseBoxDuringAnEditSkipsTheRecount) {
+    const int id = AddBatch(-1, "2026-12-13", {{"11", 1}});
+    TfmApt2 window(Context(), id, 5000000, TDetailSort::None, &layouts_);
+    Activate(&window);
+    window.BtnEditClick();
+    ASSERT_TRUE(window.Logic().Editing());
+    window.close();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT State FROM Apt1 WHERE AptID = %1").arg(id)).toInt(), -1);
+}
+
+TEST_F(WindowsTest, DetailFailedRowsWindowCountsRows) {
+    const int id = AddBatch(3, "2026-12-13", {{"11", 1}, {"35", 2}, {"11", 3}});
+    Exec("UPDATE Apt2 SET IcheYebu = 'Y'");
+    Exec("UPDATE Apt2 SET IcheYebu = 'X', ResultID = '0003' WHERE DataNo = 2");
+    TfmApt2 window(Context(), id, 5000000, TDetailSort::None, &layouts_);
+    TfmFailedRows failed(window.Logic(), &window);
+    auto* grid = failed.findChild<QTableView*>("DBGrid1");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("누리은행"));
+    EXPECT_EQ(grid->model()->index(0, 5).data().toString(), QStringLiteral("해지된 계좌"));
+    EXPECT_EQ(failed.findChild<QLabel*>("lblRequested")->text(), "3");
+    EXPECT_EQ(failed.findChild<QLabel*>("lblFailed")->text(), "1");
+}
+
+}  // namespace
+}  // namespace wardbank
