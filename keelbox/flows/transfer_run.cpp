@@ -105,7 +105,8 @@ bool TransferRun::Close() {
                            flags_,
                            [this](const fs::path& file) { display_.ShowNoticeFile(file); }};
     closing.runProgram = services_.runProgram;
-    if (services_.markerFolder) closing.markerFolder = *services_.markerFolder;
+    closing.markerFolder =
+        services_.markerFolder ? *services_.markerFolder : UpgradeMarkerFolder(user_.scriptDir);
     RunClosingActions(closing);
     return true;
 }

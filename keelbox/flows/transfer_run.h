@@ -58,7 +58,8 @@ struct TransferServices {
     UnzipFunction unzip = nullptr;        // the same, mode -1
     const platform::clock::Clock* clock = nullptr;
     ProgramRunner runProgram = RunThroughInterpreter;
-    std::optional<std::filesystem::path> markerFolder;  // where the upgrade marker goes
+    // Where the upgrade marker goes; by default UpgradeMarkerFolder of the settings.
+    std::optional<std::filesystem::path> markerFolder;
 };
 
 class TransferRun : private SessionProgress {

@@ -5,8 +5,10 @@
 #include <system_error>
 
 #include "keelbox/frame/file_io.h"
+#include "keelbox/frame/frame.h"
 #include "keelbox/receive/registry_update.h"
 #include "platform/fs/fs.h"
+#include "platform/process/process.h"
 
 namespace keelbox {
 namespace {
@@ -70,11 +72,16 @@ void RunThroughInterpreter(const std::filesystem::path& program) {
     (void)std::system(command.c_str());
 }
 
-std::filesystem::path DriveRootFolder() {
+std::filesystem::path UpgradeMarkerFolder(std::string_view scriptDir) {
     std::error_code ec;
-    std::filesystem::path here = std::filesystem::current_path(ec);
-    if (ec) return {};
-    return here.root_path();
+    const std::string base = BaseFolderOf(scriptDir);
+    if (!base.empty()) {
+        std::filesystem::path folder = PathFromCp949(base);
+        if (std::filesystem::is_directory(folder, ec)) return folder;
+    }
+    if (const char* set = std::getenv("WARDBANK_PROGRAM_FOLDER"); set != nullptr && *set != '\0')
+        return std::filesystem::path(set);
+    return std::filesystem::path(platform::process::OwnExecutable()).parent_path();
 }
 
 void RunClosingActions(ClosingContext& context) {

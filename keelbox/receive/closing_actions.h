@@ -27,8 +27,12 @@ using ProgramRunner = std::function<void(const std::filesystem::path& program)>;
 // A file that may not be executed here is handed to the interpreter as a script.
 void RunThroughInterpreter(const std::filesystem::path& program);
 
-// The root folder of the working folder's drive, where the marker file goes.
-std::filesystem::path DriveRootFolder();
+// Where the marker file for received upgrade files goes: the library's base folder (the
+// parent of "SCRIPTDIR", which the client keeps inside its program folder) when that folder
+// exists, else the program folder (WARDBANK_PROGRAM_FOLDER when set, else the folder of the
+// running program). The library's folders are the program's own data area; the root of the
+// file system is not a place an ordinary user may write to.
+std::filesystem::path UpgradeMarkerFolder(std::string_view scriptDir);
 
 struct ClosingContext {
     View& view;
@@ -39,7 +43,7 @@ struct ClosingContext {
     // The notice window over "notice.inf"; called when the user wants to see the notice.
     std::function<void(const std::filesystem::path& noticeFile)> showNotice;
     ProgramRunner runProgram = RunThroughInterpreter;
-    std::filesystem::path markerFolder = DriveRootFolder();
+    std::filesystem::path markerFolder;  // see UpgradeMarkerFolder
 };
 
 // Steps 3 and 4 of closing the transfer window, in order: the notice question, then the

@@ -496,6 +496,18 @@ TEST_F(Exports, UpgradeDocumentsApplyTheirRegistryUpdateWhenTheWindowCloses) {
     ExpectNoSurprises(user);
 }
 
+TEST_F(Exports, UpgradeFilesLeaveTheMarkerInTheLibrarysBaseFolder) {
+    // The base folder is the parent of SCRIPTDIR: the scratch folder here, the program folder
+    // in an installation.
+    Post("APT0001", "upgrade", "UP001", "new program\r\n");
+    UserDriver user;
+    user.AnswerBox(QStringLiteral("업그레이드 파일이 수신되었습니다."), QMessageBox::Ok);
+    EXPECT_EQ(kb().Receive(Root()), 1);
+    EXPECT_EQ(ReadFile(resultDir_ / "EDIUP.EXE"), "new program\r\n");
+    EXPECT_TRUE(fs::exists(dir_ / "keelbox.up"));
+    ExpectNoSurprises(user);
+}
+
 TEST_F(Exports, RegistryUpdateExportAppliesUpregDatOfTheResultFolder) {
     // The service writes its files in CP949; the store keeps UTF-8 for every reader.
     WriteFile(resultDir_ / "UPREG.DAT", "S0USERINFO/SENDDIR=" + ToCp949("/data/보내기") +

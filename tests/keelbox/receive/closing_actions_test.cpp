@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/process/process.h"
+#include "platform/text/cp949.h"
 #include "tests/keelbox/receive/receive_fixture.h"
 
 namespace keelbox::testing {
@@ -89,6 +93,24 @@ TEST_F(ClosingTest, NoMessageWhenTheMarkerCannotBeMade) {
     context.markerFolder = root_ / "no such folder";
     RunClosingActions(context);
     EXPECT_TRUE(view_.events.empty());
+}
+
+// The marker goes to the program's own folders, never to the root of the file system.
+TEST_F(ClosingTest, MarkerFolderIsTheBaseFolderOrElseTheProgramFolder) {
+    namespace fs = std::filesystem;
+    const fs::path base = root_ / fs::u8path("관리사무소");
+    fs::create_directories(base);
+    const std::string scriptDir = platform::text::ToCp949((base / "Script").string());
+    const fs::path missing = root_ / "gone" / "Script";
+    const fs::path program = root_ / "program";
+    ::unsetenv("WARDBANK_PROGRAM_FOLDER");
+    EXPECT_EQ(UpgradeMarkerFolder(scriptDir), base);
+    EXPECT_EQ(UpgradeMarkerFolder(""), fs::path(platform::process::OwnExecutable()).parent_path());
+    ::setenv("WARDBANK_PROGRAM_FOLDER", program.c_str(), 1);
+    EXPECT_EQ(UpgradeMarkerFolder(missing.string()), program);
+    EXPECT_EQ(UpgradeMarkerFolder(""), program);
+    EXPECT_EQ(UpgradeMarkerFolder(scriptDir), base);
+    ::unsetenv("WARDBANK_PROGRAM_FOLDER");
 }
 
 TEST_F(ClosingTest, NothingReceivedDoesNothing) {
