@@ -19,18 +19,19 @@
 
 namespace wbtest {
 
-inline QApplication& App() {
+// The one application object of a test program, left alive to the end.
+inline void EnsureApplication() {
+    if (QApplication::instance()) return;
     static int argc = 1;
     static char name[] = "test_client_transfer";
     static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
+    new QApplication(argc, argv);
 }
 
 class TransferFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        EnsureApplication();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         QString base = qEnvironmentVariable("WB_TEST_SCRATCH");
         if (base.isEmpty()) base = QDir::tempPath() + "/wb_client_transfer";

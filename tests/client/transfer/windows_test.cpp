@@ -7,15 +7,22 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
+#include "client/main/main_window.h"
+#include "client/settings/edi_config.h"
+#include "client/settings/paths.h"
 #include "client/transfer/batch_window.h"
 #include "client/transfer/detail_window.h"
 #include "client/transfer/grid_layout.h"
 #include "client/transfer/record_window.h"
+#include "platform/registry/registry.h"
+#include "tests/client/main/test_support.h"
 #include "tests/client/transfer/transfer_fixture.h"
 
 namespace wardbank {
@@ -165,6 +172,32 @@ TEST_F(WindowsTest, DetailFailedRowsWindowCountsRows) {
     EXPECT_EQ(grid->model()->index(0, 5).data().toString(), QStringLiteral("해지된 계좌"));
     EXPECT_EQ(failed.findChild<QLabel*>("lblRequested")->text(), "3");
     EXPECT_EQ(failed.findChild<QLabel*>("lblFailed")->text(), "1");
+}
+
+TEST_F(WindowsTest, MainWindowOpensTheBatchListOnce) {
+    auto store = platform::registry::Store::Open((folder_ + "registry.db").toStdString());
+    ASSERT_TRUE(store);
+    Installation installation(*store, RegistryRootFor(folder_ + "wardbank"), folder_);
+    TPaths paths = InitPaths(folder_);
+    wbtest::FakeChoosers choosers;
+    wbtest::FakeProcesses processes;
+    int opened = 0;
+    WindowOpeners openers;
+    openers.batchList = [&]() -> QWidget* {
+        ++opened;
+        return new TfmApt1(Context(), 5000000, &layouts_);
+    };
+    TfmMain main({messages_, choosers, processes, installation, paths, {}, {}, {}, folder_},
+                 openers);
+    main.show();
+    main.SB11Click();
+    main.SB11Click();  // already the active working window: nothing new
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(main.WorkWindowCount(), 1);
+    ASSERT_TRUE(main.MdiArea()->activeSubWindow());
+    EXPECT_TRUE(qobject_cast<TfmApt1*>(main.MdiArea()->activeSubWindow()->widget()));
+    EXPECT_TRUE(main.CloseWorkWindow());
+    EXPECT_EQ(main.WorkWindowCount(), 0);
 }
 
 }  // namespace
