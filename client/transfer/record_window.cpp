@@ -37,6 +37,7 @@ QTableView* MakeRowGrid(QWidget* parent, const char* objectName) {
     grid->verticalHeader()->setVisible(false);
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
 
