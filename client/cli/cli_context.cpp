@@ -1,0 +1,65 @@
+#include "client/cli/cli_context.h"
+
+#include <cstdio>
+
+#include "client/log/log.h"
+#include "platform/clock/clock.h"
+
+namespace wardbank::cli {
+
+CliContext::CliContext(const TCliOptions& options) {
+    if (!options.programFolder.isEmpty())
+        qputenv("WARDBANK_PROGRAM_FOLDER", options.programFolder.toLocal8Bit());
+    paths_ = InitPaths(ProgramFolder());
+    messages_.recordWaits = false;
+    messages_.echo = [](const QString& line) { Print(line); };
+    if (options.answer) messages_.answers.assign(1000, *options.answer);
+}
+
+CliContext::~CliContext() = default;
+
+bool CliContext::Start() {
+    std::string error;
+    registry_ = platform::registry::Store::OpenDefault(&error);
+    if (!registry_) {
+        PrintError(QStringLiteral("설정 저장소를 열 수 없습니다: ") + QString::fromStdString(error));
+        return false;
+    }
+    installation_ = std::make_unique<Installation>(*registry_, RegistryRoot(), paths_.ProgramFolder);
+    EnsureEdiConfig(*installation_);
+    LoadFolderPaths(*installation_, paths_);
+    lock_ = std::make_unique<LockFileMarker>(paths_.ProgramFolder);
+    if (!lock_->Claim()) {
+        PrintError(QStringLiteral("이 프로그램 폴더의 아파트뱅킹이 실행 중입니다. 종료한 후 다시 "
+                                  "실행하십시오."));
+        return false;
+    }
+    if (!data_.Open(paths_.DataFolder)) {
+        PrintError(data_.ConnectError());
+        return false;
+    }
+    if (!data_.MissingTables().isEmpty()) {
+        PrintError(QString::fromUtf8(kTablesUnusableMessage));
+        return false;
+    }
+    return true;
+}
+
+TransferContext CliContext::Transfer() {
+    const QString folder = paths_.ProgramFolder;
+    return {data_, messages_, platform::clock::SystemClock(),
+            [folder](const QString& message, bool error) {
+                WriteLog(folder, platform::clock::SystemClock(), message, error);
+            }};
+}
+
+void CliContext::Print(const QString& line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void CliContext::PrintError(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+}
+
+}  // namespace wardbank::cli

@@ -1,0 +1,15 @@
+#pragma once
+// The commands of wardbank-cli. Each lives in a file of its own and is listed here.
+
+#include <span>
+
+#include "client/cli/cli_context.h"
+
+namespace wardbank::cli {
+
+std::span<const TCliCommand> Commands();
+
+// The commands themselves.
+int RunBatches(CliContext& context, const QStringList& arguments);
+
+}  // namespace wardbank::cli

@@ -1,0 +1,69 @@
+// wardbank-cli: the client's jobs without windows, for offices that schedule them. It works
+// on the program folder of a client (its own folder by default) with that client's tables and
+// settings, and never waits for a person: every question takes its default answer, or the one
+// given with --yes or --no, and every message is written to the output.
+//
+//   wardbank-cli [--program-folder DIR] [--yes|--no] COMMAND [ARGUMENTS]
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "client/cli/commands.h"
+
+namespace {
+
+using namespace wardbank::cli;
+
+void PrintUsage() {
+    CliContext::PrintError(QStringLiteral(
+        "사용법: wardbank-cli [--program-folder 폴더] [--yes|--no] 명령 [인수]"));
+    for (const TCliCommand& c : Commands())
+        CliContext::PrintError(QStringLiteral("  wardbank-cli ") + QString::fromUtf8(c.usage));
+}
+
+// Reads the options before the command; nothing when they are malformed.
+std::optional<TCliOptions> ParseOptions(const QStringList& args) {
+    TCliOptions options;
+    int i = 0;
+    for (; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--program-folder")) {
+            if (++i >= args.size() || args[i].isEmpty()) return std::nullopt;
+            options.programFolder = args[i];
+        } else if (a == QLatin1String("--yes")) {
+            options.answer = wardbank::Answer::Yes;
+        } else if (a == QLatin1String("--no")) {
+            options.answer = wardbank::Answer::No;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return std::nullopt;
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) return std::nullopt;
+    options.command = args[i];
+    options.arguments = args.mid(i + 1);
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const std::optional<TCliOptions> options = ParseOptions(args);
+    const TCliCommand* command = nullptr;
+    if (options)
+        for (const TCliCommand& c : Commands())
+            if (options->command == QLatin1String(c.name)) command = &c;
+    if (!command) {
+        PrintUsage();
+        return kExitUsage;
+    }
+    CliContext context(*options);
+    if (!context.Start()) return kExitFailed;
+    const int code = command->run(context, options->arguments);
+    if (code == kExitUsage) PrintUsage();
+    return code;
+}
