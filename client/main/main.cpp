@@ -63,12 +63,20 @@ QString NoticeUrl() {
 
 int Run(WardbankApplication& app) {
     // Steps 1 and 2: registry root and communication configuration, then the paths.
+    // A registry that cannot be used does not end the program: it runs on with the defaults
+    // held in memory and tells the user, once the start-up checks have passed, that settings
+    // made now will not be kept.
     std::string registryError;
     std::unique_ptr<platform::registry::Store> registry =
         platform::registry::Store::OpenDefault(&registryError);
-    if (!registry) {
+    const bool settingsKept = registry != nullptr;
+    if (!settingsKept) {
         std::fprintf(stderr, "registry: %s\n", registryError.c_str());
-        return 1;
+        registry = platform::registry::Store::OpenInMemory(&registryError);
+        if (!registry) {
+            std::fprintf(stderr, "registry: %s\n", registryError.c_str());
+            return 1;
+        }
     }
     Installation installation(*registry, RegistryRoot(), ProgramFolder());
     EnsureEdiConfig(installation);
@@ -99,6 +107,7 @@ int Run(WardbankApplication& app) {
         case StartVerdict::End:
             return 0;
     }
+    if (!settingsKept) messages.ErrorBox(SettingsNotKeptText());
 
     auto wait = std::make_unique<TFmWait>();
     if (!autoQuit) wait->show();

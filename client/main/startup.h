@@ -26,6 +26,11 @@ inline QString DuplicateInstanceText() {
     return QStringLiteral(
         "이 프로그램이 중복 실행되었습니다.\r\r하나만 제외하고 모두 종료시켜 주십시오.");
 }
+// Shown once at start-up when the registry cannot be used: the program runs on with the
+// default settings in memory, and nothing set during this run is kept.
+inline QString SettingsNotKeptText() {
+    return QStringLiteral("설정을 저장할 수 없습니다. 기본 설정으로 계속합니다.");
+}
 // File name of the data-management program in the program folder.
 inline QString DataManagerFileName() {
     return QStringLiteral("Tallykeep.exe");

@@ -63,6 +63,9 @@ public:
 
     // Opens (creating when needed) the store file; on failure returns null and says why.
     static std::unique_ptr<Store> Open(const std::string& file, std::string* error = nullptr);
+    // A store that lives in memory only and is gone when the object is: for a program that
+    // runs on with its defaults when its registry file cannot be used.
+    static std::unique_ptr<Store> OpenInMemory(std::string* error = nullptr);
     static std::unique_ptr<Store> OpenDefault(std::string* error = nullptr) {
         return Open(DefaultPath(), error);
     }

@@ -124,12 +124,14 @@ std::string SwitchToWal(sqlite3* db) {
     }
 }
 
-// Sets up a freshly opened connection: waits for other writers, switches to write-ahead
-// logging and makes the tables on first use.
-std::string PrepareConnection(sqlite3* db) {
+// Sets up a freshly opened connection: waits for other writers, switches a file to
+// write-ahead logging and makes the tables on first use.
+std::string PrepareConnection(sqlite3* db, bool file = true) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (auto why = SwitchToWal(db); !why.empty()) return why;
+    if (file) {
+        if (auto why = SwitchToWal(db); !why.empty()) return why;
+    }
     Exec(db, "PRAGMA synchronous=NORMAL");
     auto version = UserVersion(db);
     if (!version) return sqlite3_errmsg(db);
@@ -184,6 +186,18 @@ std::unique_ptr<Store> Store::Open(const std::string& file, std::string* error) 
         why = "cannot open the registry file " + file + ": " + why;
     }
     if (error) *error = why;
+    return nullptr;
+}
+
+std::unique_ptr<Store> Store::OpenInMemory(std::string* error) {
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string why = rc == SQLITE_OK ? PrepareConnection(db, false) : sqlite3_errstr(rc);
+    if (why.empty())
+        return std::unique_ptr<Store>(new Store(std::make_shared<StoreImpl>(db, ":memory:")));
+    sqlite3_close(db);
+    if (error) *error = "cannot make a registry in memory: " + why;
     return nullptr;
 }
 

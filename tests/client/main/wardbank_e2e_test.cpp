@@ -1,6 +1,6 @@
 // The staged program run as a whole: it starts in a scratch program folder, shows its main
-// window, writes its start and end log lines and ends; it refuses a second copy, a wrong
-// S/W password and the running data-management program.
+// window, writes its start and end log lines and ends; it runs on without a usable registry;
+// it refuses a second copy, a wrong S/W password and the running data-management program.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +119,24 @@ TEST_F(WardbankRun, ShowsItsWindowLogsStartAndEndAndQuits) {
     ASSERT_TRUE(key);
     EXPECT_EQ(key->ReadText("AppTypeCode"), std::optional<std::string>("NRA"));
     EXPECT_FALSE(QFile::exists(folder + "wardbank.lock"));  // released at the end
+}
+
+// A registry file whose folder cannot exist (its parent is a plain file): the program runs on
+// with the defaults in memory, says so once, and sets up its folders as on a first start.
+TEST_F(WardbankRun, UnusableRegistryRunsOnWithDefaultsAndSaysSoOnce) {
+    ASSERT_TRUE(wbtest::WriteAll(folder + "not-a-folder", "x"));
+    registry = folder + "not-a-folder/sub/registry.db";
+    auto p = Start(300);
+    int code = -1;
+    const QString err = Finish(*p, &code);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("[window] " + kTitle)) << err.toStdString();
+    const QString box = QStringLiteral("설정을 저장할 수 없습니다. 기본 설정으로 계속합니다.");
+    EXPECT_EQ(err.count(box), 1) << err.toStdString();
+    for (const char* sub : {"Send/Old", "Recv/Old", "Result"})
+        EXPECT_TRUE(QDir(folder + sub).exists()) << sub;
+    EXPECT_FALSE(QFile::exists(registry));
+    EXPECT_EQ(Count(LogLines(), QStringLiteral(" 종료")), 1);
 }
 
 TEST_F(WardbankRun, SecondCopyEndsSilently) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -351,6 +352,25 @@ TEST(RegistryOpen, DefaultPathFollowsTheEnvironment) {
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(Store::DefaultPath(), c.expected);
     }
+}
+
+// A store in memory works like a file store for one holder and leaves nothing behind; two
+// of them share nothing.
+TEST(RegistryInMemory, HoldsValuesForItsOwnLifeOnly) {
+    std::string error;
+    auto first = Store::OpenInMemory(&error);
+    auto second = Store::OpenInMemory(&error);
+    ASSERT_TRUE(first && second) << error;
+    auto key = first->OpenKey("Software\\Riv32.x\\KEELBOX\\USERINFO", true);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->WriteText("SendDir", "/office/Send"));
+    ASSERT_TRUE(key->WriteInteger("DeleteCheck", 1));
+    auto again = first->OpenKey("software\\riv32.X\\keelbox\\userinfo", false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->ReadText("senddir"), std::optional<std::string>("/office/Send"));
+    EXPECT_EQ(again->ReadInteger("DELETECHECK"), std::optional<std::int64_t>(1));
+    EXPECT_FALSE(second->KeyExists("Software\\Riv32.x"));
+    EXPECT_FALSE(std::filesystem::exists(":memory:"));
 }
 
 }  // namespace
