@@ -18,10 +18,13 @@ QString StripChar(const QString& text, QChar c);
 QString Spaces(int count);
 QString Zeros(int count);
 
-// Widths count CP949 bytes, as the fixed-width records do. A longer text is cut to at most
-// width bytes without splitting a two-byte character (a cut character leaves a filler in its
-// place, so the result is always exactly width bytes); a shorter one is filled on the right
-// when leftAlign, else on the left, with blanks (PadText) or "0" (PadZero).
+// The whole-character rule. Widths count CP949 bytes, but a longer text is cut to at most
+// width bytes without ever splitting a two-byte character (a cut character leaves a filler
+// in its place, so the result is always exactly width bytes); a shorter one is filled on the
+// right when leftAlign, else on the left, with blanks (PadText) or "0" (PadZero).
+// Records sent to the bank follow the other, byte rule, which may split a character at the
+// field's end: they are written with platform::text::TextField and NumberField
+// (platform/text/fixed_width.h), never with these.
 QString PadText(const QString& text, int width, bool leftAlign);
 QString PadZero(const QString& text, int width, bool leftAlign);
 

@@ -14,13 +14,6 @@ std::string Digits(std::uint64_t value, int width) {
     return buffer;
 }
 
-// printf's "%-w.ws": cut to w, blanks after.
-std::string LeftField(std::string_view value, std::size_t width) {
-    std::string out(value.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
-
 // printf's "%w.ws": cut to w, blanks before.
 std::string RightField(std::string_view value, std::size_t width) {
     std::string out(value.substr(0, width));
@@ -45,7 +38,8 @@ bool IsEnvelopeHeader(std::string_view line) {
 
 bool SenderMatches(std::string_view line, std::size_t offset, std::string_view loginId) {
     std::string_view field = Piece(line, offset, 7);
-    return field.size() == 7 && platform::text::EqualsNoCase(field, LeftField(loginId, 7));
+    return field.size() == 7 &&
+           platform::text::EqualsNoCase(field, platform::text::TextFieldCp949(loginId, 7));
 }
 
 std::string_view LengthField(std::string_view line) {
@@ -82,8 +76,8 @@ std::optional<std::string> GeneratedHeader(bool binary, std::uint64_t length,
     header += binary ? "1B" : "1N";
     header += Digits(length, 10);
     header += std::string(10, ' ');
-    header += LeftField(loginId, 10);
-    header += LeftField(docName, 6);
+    header += platform::text::TextFieldCp949(loginId, 10);
+    header += platform::text::TextFieldCp949(docName, 6);
     header += Digits(count, 3);
     for (std::size_t j = 0; j < count; ++j) {
         std::string_view id = 8 * j < receivers.size() ? receivers.substr(8 * j) : "";

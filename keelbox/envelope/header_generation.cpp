@@ -7,14 +7,14 @@
 #include "keelbox/frame/file_io.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp949.h"
+#include "platform/text/fixed_width.h"
 
 namespace keelbox::envelope {
 namespace {
 
+// File names are compared as the header-information window keeps them: 12 bytes.
 std::string Padded12(std::string_view name) {
-    std::string out(name.substr(0, 12));
-    out.resize(12, ' ');
-    return out;
+    return platform::text::TextFieldCp949(name, 12);
 }
 
 std::string Utf8Name(const std::filesystem::path& file) {

@@ -1,6 +1,12 @@
 #pragma once
 // Fixed-width record fields. Widths count CP949 bytes; every writer returns CP949 bytes of
 // exactly the asked width, and every reader stays inside the record it is given.
+//
+// The writers follow the byte rule of the records exchanged with the bank and the EDI host:
+// a value longer than its field is cut at the byte width, even in the middle of a two-byte
+// character. Everything written into such a record goes through TextField, TextFieldCp949
+// or NumberField. The client's PadText and PadZero (client/log/text.h) are the other rule:
+// they never split a character, and are not for these records.
 
 #include <cstddef>
 #include <cstdint>

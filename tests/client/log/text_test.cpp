@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/cp949.h"
+#include "platform/text/fixed_width.h"
+
 namespace wardbank {
 namespace {
 
@@ -35,6 +38,36 @@ TEST(TextHelpers, Padding) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want);
+}
+
+// The two rules side by side: both give exactly width CP949 bytes and agree until a cut
+// falls inside a Korean syllable, where the record writer keeps the lead byte and PadText
+// puts a blank.
+TEST(TextHelpers, PadTextKeepsWholeCharactersWhereTheRecordWriterSplits) {
+    using platform::text::TextField;
+    using platform::text::ToCp949;
+    struct Case {
+        const char* text;
+        int width;
+        bool splits;
+    } cases[] = {
+        {"홍길동", 6, false},  {"홍길동", 5, true},  {"a홍길동", 4, true},
+        {"a홍길동", 3, false}, {"관리비", 8, false}, {"ABCDEFG", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width));
+        const std::string record = TextField(c.text, c.width);
+        const std::string padded =
+            ToCp949(PadText(QString::fromUtf8(c.text), c.width, true).toStdString());
+        ASSERT_EQ(record.size(), std::size_t(c.width));
+        ASSERT_EQ(padded.size(), std::size_t(c.width));
+        EXPECT_EQ(record != padded, c.splits);
+        if (c.splits) {
+            EXPECT_EQ(record.substr(0, c.width - 1), padded.substr(0, c.width - 1));
+            EXPECT_GE(static_cast<unsigned char>(record.back()), 0x81);  // a lead byte alone
+            EXPECT_EQ(padded.back(), ' ');
+        }
+    }
 }
 
 TEST(TextHelpers, DecodeDateYYMMDD) {

@@ -1,6 +1,7 @@
 // Header generation from the "HEADERINFO" entries.
 
 #include "keelbox/envelope/envelope_header.h"
+#include "platform/text/cp949.h"
 #include "tests/keelbox/envelope/envelope_fixture.h"
 
 namespace keelbox::envelope::testing {
@@ -78,6 +79,16 @@ TEST(EnvelopeHeaderTest, ReceiverFieldsFollowTheReceiverText) {
     for (int i = 0; i < 1000; ++i)
         many += "ABCDEFG;";
     EXPECT_FALSE(GeneratedHeader(false, 1, "id", "D", many));
+}
+
+// A header goes to the bank: a Korean document name longer than its six bytes is cut at the
+// byte width, as every field of a record sent to the bank is, even inside a syllable.
+TEST(EnvelopeHeaderTest, DocumentNameIsCutAtTheByteWidth) {
+    const std::string name = platform::text::ToCp949("가a나다");  // 7 bytes
+    auto header = GeneratedHeader(false, 5, "kb01234", name, "AAAAAAA;");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->substr(42, 6), name.substr(0, 6));
+    EXPECT_EQ(header->substr(48, 3), "001");
 }
 
 }  // namespace

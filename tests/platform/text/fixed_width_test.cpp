@@ -13,13 +13,22 @@ TEST(FixedWidth, NumberFieldCases) {
         std::size_t width;
         std::string expected;
     } cases[] = {
-        {"1234567", 7, "1234567"},  {"50000", 7, "0050000"},     {"1,234,567", 7, "1234567"},
-        {"17", 5, "00017"},         {"12345678", 7, "1234567"},  {"", 3, "000"},
+        {"1234567", 7, "1234567"},  {"50000", 7, "0050000"},    {"1,234,567", 7, "1234567"},
+        {"17", 5, "00017"},         {"12345678", 7, "1234567"}, {"", 3, "000"},
         {"0", 13, "0000000000000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(NumberField(c.value, c.width), c.expected) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberField(c.value, c.width), c.expected) << c.value;
     EXPECT_EQ(NumberField(int64_t{50000}, 7), "0050000");
     EXPECT_EQ(NumberField(int64_t{1234567}, 7), "1234567");
+}
+
+TEST(FixedWidth, TextFieldCp949TakesTheBytesAsTheyAre) {
+    const std::string name = ToCp949("자료");
+    EXPECT_EQ(TextFieldCp949(name, 6), name + "  ");
+    EXPECT_EQ(TextFieldCp949(name, 3), name.substr(0, 3));  // cut inside the second syllable
+    EXPECT_EQ(TextFieldCp949(name, 6), TextField("자료", 6));
+    EXPECT_EQ(TextFieldCp949("\xB0", 2), "\xB0 ");  // a lone lead byte is kept, not replaced
 }
 
 TEST(FixedWidth, TextFieldPadsAndCutsAtByteWidth) {
@@ -40,8 +49,8 @@ TEST(FixedWidth, ReadersStayInsideTheRecord) {
     EXPECT_EQ(NumberAt(record, 2, 5), 17);
     EXPECT_EQ(TextAt(record, 7, 10), "김철수");
     EXPECT_EQ(NumberAt(record, 17, 5), 42);
-    EXPECT_EQ(FieldAt(record, 20, 50), "2 ");      // clipped at the end
-    EXPECT_EQ(FieldAt(record, 500, 5), "");        // past the end
+    EXPECT_EQ(FieldAt(record, 20, 50), "2 ");  // clipped at the end
+    EXPECT_EQ(FieldAt(record, 500, 5), "");    // past the end
     EXPECT_EQ(NumberAt(record, 500, 5), std::nullopt);
     EXPECT_EQ(NumberAt("12a45", 0, 5), std::nullopt);
     EXPECT_EQ(NumberAt("99999999999999999999", 0, 20), std::nullopt);  // overflow
