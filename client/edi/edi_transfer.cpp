@@ -1,0 +1,308 @@
+#include "client/edi/edi_transfer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include "client/data/codes.h"
+#include "client/data/store_transaction.h"
+#include "client/edi/send_builder.h"
+#include "client/transfer/money.h"
+#include "client/transfer/sql_steps.h"
+#include "platform/fs/fs.h"
+
+namespace wardbank {
+
+namespace {
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const QString kSendTitle = QStringLiteral("송신 자료 내역 : ");
+const QString kReceiveTitle = QStringLiteral("수신 자료 내역 : ");
+
+// Where documents found in the receive folder before a receive are kept: they were never
+// applied, and a bank's answer is not thrown away.
+const QString kUnappliedFolder = QStringLiteral("Unapplied");
+
+QString IdList(const std::vector<int>& ids) {
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(u',');
+}
+
+}  // namespace
+
+QString EdiModeCaption(int mode) {
+    switch (mode) {
+        case kModeSend:
+            return Text("송신");
+        case kModeSendReceive:
+            return Text("송수신");
+        case kModeReceive:
+            return Text("수신");
+        case kModeReReceive:
+            return Text("재수신");
+    }
+    return {};
+}
+
+TEdiCells EdiCells(const TEdiInfo& info) {
+    static const char* works[] = {"알수없음",    "대량입금",    "대량출금",    "아파트뱅킹",
+                                  "CMS자금수납", "CMS받을어음", "통장거래내역"};
+    TEdiCells cells;
+    cells.institution = info.institutionName.trimmed();
+    if (cells.institution.isEmpty()) cells.institution = Text("미등록 기관");
+    cells.work = Text(info.workKind >= 0 && info.workKind <= 6 ? works[info.workKind] : works[0]);
+    cells.file = info.fileName.toUpper();
+    cells.count = GroupedNumber(info.count);
+    // The backslash is the won sign of the Korean code page.
+    cells.amount = info.amount > 0 ? u'\\' + GroupedNumber(info.amount) : QString();
+    return cells;
+}
+
+EdiTransfer::EdiTransfer(TransferContext context, EdiCalls* calls, TPaths paths, QString loginId,
+                         bool faultMode, int mode)
+    : ctx_(std::move(context)), calls_(calls), paths_(std::move(paths)),
+      login_id_(std::move(loginId)), fault_mode_(faultMode), mode_(mode) {
+    status_ = Text("처리 준비중입니다.");
+    title_ = mode_ <= kModeSendReceive ? kSendTitle : kReceiveTitle;
+}
+
+void EdiTransfer::SetStatus(const QString& text, bool red) {
+    status_ = text;
+    status_red_ = red;
+    Notify();
+}
+
+void EdiTransfer::Notify() {
+    if (changed) changed();
+}
+
+void EdiTransfer::AddLine(const TEdiInfo& info) {
+    if (info.count == 0) return;  // an empty block adds no line
+    lines_.push_back(info);
+    Notify();
+}
+
+void EdiTransfer::Activate() {
+    if (activated_) return;
+    activated_ = true;
+    if (mode_ == kModeSend || mode_ == kModeSendReceive) {
+        title_ = kSendTitle;
+        buttons_ = {mode_ == kModeSend ? Text(" 송 신") : Text(" 송수신"), true, false, true, false,
+                    false, false};
+        Notify();
+        ClearFolder(paths_.SendFolder, false);
+        if (Build()) {
+            buttons_.sendEnabled = buttons_.stopEnabled = true;
+            focus_ = TEdiFocus::Send;
+            SetStatus(mode_ == kModeSend ? Text("\"송신\" 버튼을 누르세요.")
+                                         : Text("\"송수신\" 버튼을 누르세요."));
+            return;
+        }
+        buttons_.sendVisible = buttons_.stopVisible = false;
+        buttons_.exitVisible = buttons_.exitEnabled = true;
+        focus_ = TEdiFocus::Exit;
+        Notify();
+        if (mode_ != kModeSendReceive || build_failed_ ||
+            !ctx_.messages.AskYesNo(
+                Text("송신할 자료가 없습니다.\r\r수신 처리만 진행하시겠습니까 ?"), true)) {
+            finished_ = true;
+            Notify();
+            return;
+        }
+        mode_ = kModeReceive;
+    }
+    title_ = kReceiveTitle;
+    buttons_.sendVisible = buttons_.stopVisible = false;
+    buttons_.exitVisible = true;
+    buttons_.exitEnabled = false;
+    Notify();
+    if (Transfer()) Apply();
+    buttons_.exitEnabled = true;
+    focus_ = TEdiFocus::Exit;
+    finished_ = true;
+    Notify();
+}
+
+void EdiTransfer::PressSend() {
+    if (!buttons_.sendVisible || !buttons_.sendEnabled) return;
+    buttons_.sendVisible = buttons_.stopVisible = false;
+    buttons_.exitVisible = true;
+    buttons_.exitEnabled = false;
+    Notify();
+    if (Transfer() && mode_ == kModeSendReceive) {
+        title_ = kReceiveTitle;
+        Apply();
+    }
+    buttons_.exitEnabled = true;
+    focus_ = TEdiFocus::Exit;
+    finished_ = true;
+    Notify();
+}
+
+bool EdiTransfer::Build() {
+    const QDateTime now = [this] {
+        const auto t = ctx_.clock.Now();
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    }();
+    SetStatus(Text("송신 자료를 생성중입니다."));
+    const TBuildResult built = BuildSendDocuments(
+        {ctx_.data, paths_.SendFolder, login_id_, now, [this](const TEdiInfo& i) { AddLine(i); }});
+    if (built.outcome == TBuildOutcome::Failed) {
+        build_failed_ = true;
+        ctx_.Log(Caption() + Text(" 송신 자료 생성 실패: ") + built.failure, true);
+        SetStatus(Text("송신 자료 생성중 오류가 발생하였습니다."), true);
+        ctx_.messages.ErrorBox(Text("송신 자료 생성중 오류가 발생하였습니다.\r\r") + built.failure);
+        return false;
+    }
+    built_batches_ = built.batches;
+    if (lines_.empty()) {
+        SetStatus(Text("송신할 자료가 없습니다."));
+        return false;
+    }
+    return true;
+}
+
+bool EdiTransfer::FaultQuestion() {
+    return fault_mode_ &&
+           ctx_.messages.AskYesNo(
+               Text("이 프로그램은 장애처리용으로 실행되었습니다.\r\rEDI 망에 접속하지 않고 처리를 "
+                    "진행하시겠습니까?\r"),
+               false);
+}
+
+void EdiTransfer::ClearFolder(const QString& folder, bool keepAside) {
+    const std::filesystem::path path = folder.toStdString();
+    for (const std::string& name : platform::fs::ListRegularFiles(path)) {
+        const QString file = folder + QString::fromStdString(name);
+        if (!keepAside) {
+            QFile::remove(file);
+            continue;
+        }
+        // A document still here was never applied: it is kept aside, not deleted.
+        const QString aside = folder + kUnappliedFolder + QDir::separator();
+        QDir().mkpath(aside);
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+        if (QFile::rename(file, aside + stamp + u'-' + QString::fromStdString(name)))
+            ctx_.Log(Text("처리되지 않은 수신 파일을 보관했습니다: ") + aside + stamp + u'-' +
+                         QString::fromStdString(name),
+                     true);
+        else
+            QFile::remove(file);
+    }
+}
+
+int EdiTransfer::DocumentsWaiting() const {
+    return int(platform::fs::ListRegularFiles(paths_.RecvFolder.toStdString()).size());
+}
+
+bool EdiTransfer::Transfer() {
+    if (mode_ != kModeSend && !fault_mode_) ClearFolder(paths_.RecvFolder, true);
+    SetStatus(Text("자료 ") + Caption() + Text(" 처리중입니다."));
+    bool sent = false;
+    switch (mode_) {
+        case kModeSend:
+            sent = FaultQuestion() || (calls_ && calls_->EdiSend());
+            break;
+        case kModeSendReceive:
+            if (calls_) {
+                const TSendReceiveOutcome outcome = calls_->EdiSendReceive();
+                // A send that reported nothing sent is not marked as sent.
+                sent = outcome.sent && outcome.sendValue > 0;
+                receive_ok_ = outcome.received;
+            }
+            break;
+        case kModeReceive:
+        case kModeReReceive:
+            if (FaultQuestion()) {
+                receive_ok_ = true;
+            } else {
+                if (fault_mode_) ClearFolder(paths_.RecvFolder, true);
+                receive_ok_ = calls_ && (mode_ == kModeReceive ? calls_->EdiReceive()
+                                                               : calls_->EdiReReceive());
+            }
+            break;
+    }
+    const QString failure =
+        calls_ ? calls_->LastResultMessage() : KeelboxMissingMessage(QString());
+    if (mode_ == kModeSend || mode_ == kModeSendReceive) {
+        if (sent) {
+            SetStatus(Text("송신 상태를 기록합니다."));
+            if (MarkSent()) {
+                send_ok_ = true;
+                SetStatus(Caption() + Text(" 성공."));
+                Log();
+            }
+        } else {
+            SetStatus(failure, true);
+        }
+    }
+    if (mode_ == kModeSend) return false;
+    if (mode_ == kModeSendReceive) return receive_ok_;
+    const bool waiting = DocumentsWaiting() > 0;
+    if (!waiting)
+        SetStatus(fault_mode_ ? Text("수신 처리할 파일이 없습니다.") : failure, true);
+    receive_ok_ = waiting;
+    return waiting;
+}
+
+bool EdiTransfer::MarkSent() {
+    // Only the batches of the document just sent, and both tables together.
+    QSqlDatabase db = ctx_.data.Database();
+    const QString ids = IdList(built_batches_);
+    QString detail;
+    StoreTransaction tx(db);
+    const bool apt1 =
+        tx.Active() &&
+        RunStatement(db,
+                     QStringLiteral("UPDATE Apt1 SET State = 2 WHERE State = 1 AND AptID IN (%1)")
+                         .arg(ids.isEmpty() ? QStringLiteral("NULL") : ids),
+                     {}, &detail);
+    const bool apt2 =
+        apt1 &&
+        RunStatement(db,
+                     QStringLiteral("UPDATE Apt2 SET State = 2 WHERE State = 1 AND AptID IN (%1)")
+                         .arg(ids.isEmpty() ? QStringLiteral("NULL") : ids),
+                     {}, &detail) &&
+        tx.Commit();
+    if (apt2) return true;
+    tx.Rollback();
+    const QString table = apt1 ? QStringLiteral("Apt2") : QStringLiteral("Apt1");
+    ctx_.Log(u'"' + table + Text("\"의 송신 상태 기록 실패. ") + detail + tx.Error(), true);
+    SetStatus(u'"' + table + Text("\"의 송신 상태 기록 실패."), true);
+    return false;
+}
+
+void EdiTransfer::Apply() {
+    lines_.clear();
+    SetStatus(Text("수신된 자료를 처리중입니다. 잠시만 기다려 주십시오."));
+    TBankMadeSummary summary;
+    const TReceiveResult result = ProcessReceivedFiles(
+        {ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
+         [this](const TEdiInfo& i) { AddLine(i); }, &summary, ctx_.log});
+    if (result.failed) {
+        apply_failed_ = true;
+        SetStatus(Text("수신 자료 처리중 오류가 발생하였습니다."), true);
+    } else {
+        SetStatus(lines_.empty() ? Text("수신된 이체결과 자료가 없습니다.")
+                                 : Text("수신된 자료의 처리가 완료되었습니다."));
+    }
+    if (summary.rows >= 1 && showSummary) showSummary(summary);
+    Log();
+}
+
+void EdiTransfer::Log() {
+    for (const TEdiInfo& info : lines_) {
+        const TEdiCells c = EdiCells(info);
+        ctx_.Log(Caption() + ", " + c.institution + ", " + c.work + ", " + c.file + ", " +
+                 c.count + ", " + c.amount);
+    }
+}
+
+}  // namespace wardbank

@@ -1,0 +1,108 @@
+#pragma once
+// The EDI transfer window without its window: the four modes, building the send document,
+// the library call, marking what was sent, applying what was received, the grid lines, the
+// status line and the buttons, and the log lines. TfmEdi draws it; wardbank-cli runs it
+// headless.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "client/edi/edi_calls.h"
+#include "client/edi/edi_info.h"
+#include "client/edi/received_documents.h"
+#include "client/settings/paths.h"
+#include "client/transfer/transfer_context.h"
+
+namespace wardbank {
+
+enum TEdiMode : int { kModeSend = 0, kModeSendReceive = 1, kModeReceive = 2, kModeReReceive = 3 };
+
+// The caption of a mode: "송신", "송수신", "수신", "재수신".
+QString EdiModeCaption(int mode);
+
+// The five cells of a grid line as the window shows and logs them.
+struct TEdiCells {
+    QString institution, work, file, count, amount;
+};
+TEdiCells EdiCells(const TEdiInfo& info);
+
+struct TEdiButtons {
+    QString sendCaption;
+    bool sendVisible = false, sendEnabled = false;
+    bool stopVisible = false, stopEnabled = false;
+    bool exitVisible = false, exitEnabled = false;
+};
+
+enum class TEdiFocus { None, Send, Exit };
+
+class EdiTransfer {
+public:
+    // calls may be null when the library could not be loaded; every transfer then fails with
+    // the library's message.
+    EdiTransfer(TransferContext context, EdiCalls* calls, TPaths paths, QString loginId,
+                bool faultMode, int mode);
+
+    int Mode() const { return mode_; }
+    QString Caption() const { return EdiModeCaption(mode_); }
+    QString Title() const { return title_; }
+    const std::vector<TEdiInfo>& Lines() const { return lines_; }
+    const QString& Status() const { return status_; }
+    bool StatusIsError() const { return status_red_; }
+    const TEdiButtons& Buttons() const { return buttons_; }
+    TEdiFocus Focus() const { return focus_; }
+    // True once the run is over and only closing is left.
+    bool Finished() const { return finished_; }
+
+    // The flow of the first activation.
+    void Activate();
+    // " 송 신" / " 송수신".
+    void PressSend();
+
+    // Called whenever something shown changed (the window redraws).
+    std::function<void()> changed;
+    // Shows the summary of bank-made data; the window shows TfrmRmtRcvRpt.
+    std::function<void(const TBankMadeSummary&)> showSummary;
+
+    // What the last transfer did, for callers that report it (wardbank-cli).
+    bool SendSucceeded() const { return send_ok_; }
+    bool ReceiveSucceeded() const { return receive_ok_; }
+    bool ApplyFailed() const { return apply_failed_; }
+    bool BuildFailed() const { return build_failed_; }
+
+private:
+    void SetStatus(const QString& text, bool red = false);
+    void Notify();
+    bool Build();
+    bool Transfer();
+    bool MarkSent();
+    void Apply();
+    void Log();
+    void AddLine(const TEdiInfo& info);
+    bool FaultQuestion();
+    void ClearFolder(const QString& folder, bool keepAside);
+    int DocumentsWaiting() const;
+
+    TransferContext ctx_;
+    EdiCalls* calls_;
+    TPaths paths_;
+    QString login_id_;
+    bool fault_mode_;
+    int mode_;
+    QString title_;
+    QString status_;
+    bool status_red_ = false;
+    TEdiButtons buttons_;
+    TEdiFocus focus_ = TEdiFocus::None;
+    std::vector<TEdiInfo> lines_;
+    std::vector<int> built_batches_;
+    bool activated_ = false;
+    bool finished_ = false;
+    bool send_ok_ = false;
+    bool receive_ok_ = false;
+    bool apply_failed_ = false;
+    bool build_failed_ = false;
+};
+
+}  // namespace wardbank

@@ -1,0 +1,400 @@
+#include "client/edi/received_documents.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <string>
+#include <unordered_map>
+
+#include "client/data/codes.h"
+#include "client/data/store_transaction.h"
+#include "client/log/text.h"
+#include "client/transfer/row_conversion.h"
+#include "client/transfer/sql_steps.h"
+#include "platform/fs/fs.h"
+#include "platform/text/cp949.h"
+
+namespace wardbank {
+
+namespace {
+
+constexpr qint64 kRecordLength = 100;
+// A received document larger than this is not a document of this service.
+constexpr qint64 kLargestDocument = 512LL * 1024 * 1024;
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+struct Refused {
+    QString why;
+};
+
+// The field of a record decoded from CP949, as it stands (blanks kept).
+QString Field(const std::string& record, std::size_t offset, std::size_t width) {
+    if (offset >= record.size()) return {};
+    return QString::fromStdString(platform::text::FromCp949(record.substr(offset, width)));
+}
+
+qint64 NumberField(const std::string& record, std::size_t offset, std::size_t width,
+                   const char* what) {
+    const QString text = Field(record, offset, width).trimmed();
+    if (!IsAllDigits(text) || text.size() > 18)
+        throw Refused{Text("%1 항목이 숫자가 아닙니다: '%2'").arg(Text(what), text)};
+    return text.toLongLong();
+}
+
+QString DateField(const std::string& record, std::size_t offset) {
+    const std::optional<QDate> date = DecodeDateYYYYMMDD(Field(record, offset, 8).trimmed());
+    if (!date) throw Refused{Text("날짜가 올바르지 않습니다: '%1'").arg(Field(record, offset, 8))};
+    return date->toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void Run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
+    QString error;
+    if (!RunStatement(db, sql, values, &error)) throw Refused{error};
+}
+
+QString Key(const QString& aptName, const QString& danJi, const QString& dong, const QString& ho,
+            const QString& icheDate) {
+    return aptName.trimmed() + u'\x1f' + danJi.trimmed() + u'\x1f' + dong.trimmed() + u'\x1f' +
+           ho.trimmed() + u'\x1f' + icheDate;
+}
+
+// The result document, record by record, inside the caller's transaction.
+class Ap400Reader {
+public:
+    Ap400Reader(const TReceiveProcessing& p, const QString& name) : p_(p), name_(name) {}
+
+    void Read(const std::string& bytes) {
+        // Records of exactly 100 bytes; a short tail ends the document.
+        for (std::size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength) {
+            const std::string record = bytes.substr(at, kRecordLength);
+            const std::string kind = record.substr(0, 2);
+            if (kind == "11")
+                Header(record);
+            else if (kind == "22" && in_block_)
+                Row(record);
+            else if (kind == "33" && in_block_)
+                Trailer();
+            else if (kind == "33")
+                skipping_ = false;
+        }
+    }
+    std::vector<TEdiInfo> lines;
+
+private:
+    void Header(const std::string& record) {
+        in_block_ = false;
+        const QString code = Field(record, 2, 10).trimmed();
+        const QString date = DateField(record, 38);
+        const qint64 aptId = NumberField(record, 94, 4, "자료번호");
+        QSqlQuery inst(p_.data.Database());
+        if (!RunStatement(inst,
+                          QStringLiteral("SELECT Name FROM UserCode WHERE APID = ? AND APIN = ? "
+                                         "ORDER BY Rec LIMIT 1"),
+                          {code, name_}, nullptr) ||
+            !inst.next())
+            return;  // not registered for this document: the block is skipped
+        line_ = {kWorkApartmentBanking, inst.value(0).toString(), name_, 0, 0};
+        totals_ = {};
+        current_date_ = date;
+        // The batch named must be the one this institution sent for this date; results are
+        // never put into another batch.
+        QSqlQuery batch(p_.data.Database());
+        if (!RunStatement(batch,
+                          QStringLiteral("SELECT AptID FROM Apt1 WHERE AptID = ? AND "
+                                         "TRIM(GiganID) = ? AND IcheDate = ?"),
+                          {aptId, code, date}, nullptr) ||
+            !batch.next()) {
+            if (p_.log)
+                p_.log(Text("수신 결과의 자료번호 %1 (기관 %2, 이체일자 %3)에 해당하는 자료가 "
+                            "없어 그 결과를 반영하지 않았습니다: %4")
+                           .arg(aptId)
+                           .arg(code, date, name_),
+                       true);
+            p_.messages.InfoBox(QStringLiteral("Recv FALSE"));
+            return;
+        }
+        apt_id_ = int(aptId);
+        in_block_ = true;
+        LoadRows();
+    }
+
+    void LoadRows() {
+        first_row_.clear();
+        QSqlQuery q(p_.data.Database());
+        q.setForwardOnly(true);
+        RunStatement(q,
+                     QStringLiteral("SELECT Apt2ID, AptName, DanJi, Dong, Ho, IcheDate, IcheMoney, "
+                                    "BankCode FROM Apt2 WHERE AptID = ? ORDER BY Apt2ID"),
+                     {apt_id_}, nullptr);
+        while (q.next()) {
+            const QString key = Key(q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString(), q.value(4).toString(),
+                                    q.value(5).toString());
+            first_row_.try_emplace(key, StoredRow{q.value(0).toInt(), q.value(6).toLongLong(),
+                                                  q.value(7).toString()});
+        }
+    }
+
+    void Row(const std::string& record) {
+        const QString bank = Field(record, 7, 2);
+        const QString aptName = Field(record, 23, 16), danJi = Field(record, 39, 10),
+                      dong = Field(record, 49, 10), ho = Field(record, 59, 10);
+        const qint64 amount = NumberField(record, 79, 7, "이체금액");
+        const QString flag = Field(record, 93, 1);
+        const QString result = Field(record, 94, 4);
+        const QString today = p_.today.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString key = Key(aptName, danJi, dong, ho, current_date_);
+        QSqlDatabase db = p_.data.Database();
+        StoredRow row;
+        if (auto it = first_row_.find(key); it != first_row_.end()) {
+            row = it->second;
+            Run(db,
+                QStringLiteral("UPDATE Apt2 SET IcheYebu = ?, ResultID = ?, Rdate = ?, State = ? "
+                               "WHERE Apt2ID = ?"),
+                {flag, result, today, int(kStateReceived), row.apt2Id});
+        } else {
+            const QString d = dong.trimmed(), h = ho.trimmed();
+            QSqlQuery insert(db);
+            QString error;
+            if (!RunStatement(insert,
+                              QStringLiteral("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, "
+                                             "IcheMoney, IcheYebu, ResultID, NabBuName, AptName, "
+                                             "DanJi, Dong, DongInt, Ho, HoInt, Rdate, State) "
+                                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                              {apt_id_, bank, Field(record, 9, 14).trimmed(), current_date_,
+                               amount, flag, result, Field(record, 69, 10).trimmed(),
+                               aptName.trimmed(), danJi.trimmed(), d, WholeNumberOrZero(d), h,
+                               WholeNumberOrZero(h), today, int(kStateReceived)},
+                              &error))
+                throw Refused{error};
+            row = {insert.lastInsertId().toInt(), amount, bank};
+            first_row_.try_emplace(key, row);
+        }
+        totals_.TotNo += 1;
+        totals_.TotMon += row.amount;
+        if (flag == QLatin1String(kFlagTransferred)) {
+            bool numeric = false;
+            const int code = row.bankCode.trimmed().toInt(&numeric);
+            if (numeric && code == 35) {
+                totals_.JunNo += 1;
+                totals_.JunMon += row.amount;
+            } else {
+                totals_.SucNo += 1;
+                totals_.SucMon += row.amount;
+            }
+        }
+        line_.count += 1;
+        line_.amount += row.amount;
+    }
+
+    void Trailer() {
+        Run(p_.data.Database(),
+            QStringLiteral("UPDATE Apt1 SET E1TotNo = ?, E1TotMon = ?, E1JunNo = ?, E1JunMon = ?, "
+                           "E1JoNo = 0, E1JoMon = 0, E1SucNo = ?, E1SucMon = ?, State = ?, "
+                           "Rdate = ?, TotNo = ?, TotMoney = ? WHERE AptID = ?"),
+            {totals_.TotNo, totals_.TotMon, totals_.JunNo, totals_.JunMon, totals_.SucNo,
+             totals_.SucMon, int(kStateReceived), p_.today.toString(QStringLiteral("yyyy-MM-dd")),
+             totals_.TotNo, totals_.TotMon, apt_id_});
+        lines.push_back(line_);
+        in_block_ = false;
+    }
+
+    struct StoredRow {
+        int apt2Id = 0;
+        qint64 amount = 0;
+        QString bankCode;
+    };
+    const TReceiveProcessing& p_;
+    QString name_;
+    bool in_block_ = false;
+    bool skipping_ = false;
+    int apt_id_ = 0;
+    QString current_date_;
+    TBatchTotals totals_;
+    TEdiInfo line_;
+    std::unordered_map<QString, StoredRow> first_row_;
+};
+
+// The bank-made transfer document, line by line, inside the caller's transaction.
+class Ap200Reader {
+public:
+    explicit Ap200Reader(const TReceiveProcessing& p) : p_(p) {}
+
+    void Read(const std::string& bytes) {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            std::size_t end = bytes.find('\n', at);
+            if (end == std::string::npos) end = bytes.size();
+            std::string line = bytes.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            at = end + 1;
+            const std::string kind = line.substr(0, 2);
+            if (kind == "11")
+                Header(line);
+            else if (kind == "22")
+                Row(line);
+            else if (kind == "33")
+                Trailer(line);
+        }
+        CloseBatch();
+    }
+    TBankMadeSummary summary;
+    bool sawTrailer = false;
+
+private:
+    void Header(const std::string& line) {
+        CloseBatch();
+        QSqlDatabase db = p_.data.Database();
+        const QString code = Field(line, 2, 10);
+        const QString account = Field(line, 16, 14).trimmed();
+        const QString date = DateField(line, 38);
+        QSqlQuery inst(db);
+        RunStatement(inst, QStringLiteral("SELECT Rec FROM UserCode WHERE TRIM(APID) = ? ORDER BY Rec LIMIT 1"),
+                     {code.trimmed()}, nullptr);
+        if (inst.next())
+            Run(db, QStringLiteral("UPDATE UserCode SET BankNoApt = ? WHERE Rec = ?"),
+                {account, inst.value(0)});
+        else
+            Run(db,
+                QStringLiteral("INSERT INTO UserCode (APID, APIN, APOUT, APBCODE, BankNoApt) "
+                               "VALUES (?, 'AP400', 'AP300', 'NRB0000', ?)"),
+                {code.trimmed(), account});
+        apt_id_ = p_.data.NextAptId();
+        if (apt_id_ <= 0) throw Refused{Text("새 자료번호를 정할 수 없습니다.")};
+        current_date_ = date;
+        Run(db,
+            QStringLiteral("INSERT INTO Apt1 (AptID, GiganID, BankCode, MoBankNo, IcheDate, "
+                           "IcheEDate, Pass, State, Bigo, TotNo, TotMoney) VALUES "
+                           "(?,?,?,?,?,?,?,?,?,0,0)"),
+            {apt_id_, code.trimmed(), Field(line, 12, 2), account, date, date, Field(line, 94, 4),
+             int(kStateReady), Text("은행에서 작성된 이체자료")});
+        rows_ = amount_ = 0;
+    }
+
+    void Row(const std::string& line) {
+        if (apt_id_ <= 0) throw Refused{Text("헤더 없이 이체 자료가 나왔습니다.")};
+        const qint64 sequence = NumberField(line, 2, 5, "일련번호");
+        const qint64 amount = NumberField(line, 79, 7, "이체금액");
+        Run(p_.data.Database(),
+            QStringLiteral("INSERT INTO Apt2 (AptID, DataNo, BankCode, BankNo, IcheDate, IcheYebu, "
+                           "IcheMoney, AptName, DanJi, NabBuName, Dong, Ho, State, Bigo) VALUES "
+                           "(?,?,?,?,?,'Z',?,?,?,?,?,?,?,?)"),
+            {apt_id_, sequence, Field(line, 7, 2), Field(line, 9, 14), current_date_, amount,
+             Field(line, 23, 16), Field(line, 39, 10), Field(line, 69, 10), Field(line, 49, 10),
+             Field(line, 59, 10), int(kStateReady), Field(line, 69, 10)});
+        ++rows_;
+        amount_ += amount;
+    }
+
+    void Trailer(const std::string& line) {
+        summary = {NumberField(line, 9, 7, "건수"), NumberField(line, 16, 13, "금액")};
+        sawTrailer = true;
+    }
+
+    // A bank-made batch shows the count and sum of the rows it got.
+    void CloseBatch() {
+        if (apt_id_ <= 0) return;
+        Run(p_.data.Database(), QStringLiteral("UPDATE Apt1 SET TotNo = ?, TotMoney = ? WHERE AptID = ?"),
+            {rows_, amount_, apt_id_});
+        apt_id_ = 0;
+    }
+
+    const TReceiveProcessing& p_;
+    int apt_id_ = 0;
+    QString current_date_;
+    qint64 rows_ = 0, amount_ = 0;
+};
+
+// The documents to take: those named after a receive-document name of the institutions, or
+// when there is none of them, every file of the folder.
+QStringList DocumentsToTake(const TReceiveProcessing& p) {
+    QStringList taken;
+    const std::filesystem::path folder = p.recvFolder.toStdString();
+    QSqlQuery q(p.data.Database());
+    if (q.exec(QStringLiteral("SELECT ApIn FROM UserCode GROUP BY ApIn")))
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            if (!name.isEmpty() && platform::fs::IsPlainFileName(name.toStdString()) &&
+                QFileInfo(p.recvFolder + name).isFile())
+                taken << name;
+        }
+    if (taken.isEmpty())
+        for (const std::string& name : platform::fs::ListRegularFiles(folder))
+            taken << QString::fromStdString(name);
+    return taken;
+}
+
+}  // namespace
+
+bool ApplyReceivedDocument(const TReceiveProcessing& p, const QString& documentName,
+                           const QByteArray& bytes, QString* failure) {
+    const QString kind = documentName.trimmed().toUpper();
+    if (kind != QLatin1String("AP400") && kind != QLatin1String("AP200")) return true;
+    std::vector<TEdiInfo> lines;
+    StoreTransaction tx(p.data.Database());
+    try {
+        if (!tx.Active()) throw Refused{tx.Error()};
+        const std::string data(bytes.constData(), std::size_t(bytes.size()));
+        if (kind == QLatin1String("AP400")) {
+            Ap400Reader reader(p, documentName);
+            reader.Read(data);
+            lines = std::move(reader.lines);
+        } else {
+            Ap200Reader reader(p);
+            reader.Read(data);
+            if (p.summary) *p.summary = reader.sawTrailer ? reader.summary : TBankMadeSummary{};
+        }
+        if (!tx.Commit()) throw Refused{tx.Error()};
+    } catch (const Refused& refused) {
+        tx.Rollback();
+        if (failure) *failure = documentName + ": " + refused.why;
+        return false;
+    }
+    // Grid lines only for what was stored.
+    for (const TEdiInfo& line : lines)
+        if (p.line) p.line(line);
+    return true;
+}
+
+TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
+    TReceiveResult result;
+    const QStringList documents = DocumentsToTake(p);
+    if (documents.isEmpty()) return result;
+    result.found = true;
+    const QString applied = p.recvFolder + AppliedFolderName() + QDir::separator();
+    QDir().mkpath(applied);
+    for (const QString& name : documents) {
+        // The document leaves the receive folder before it is applied, so a document is never
+        // applied twice; it comes back when it could not be applied.
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+        const QString kept = applied + stamp + u'-' + name;
+        if (!QFile::rename(p.recvFolder + name, kept)) {
+            result.failed = true;
+            result.failure = name + Text(": 수신 파일을 옮길 수 없습니다.");
+            return result;
+        }
+        QFile file(kept);
+        QString failure;
+        bool ok = file.size() <= kLargestDocument && file.open(QIODevice::ReadOnly);
+        if (!ok) failure = name + Text(": 수신 파일을 읽을 수 없습니다.");
+        if (ok) {
+            const QByteArray bytes = file.readAll();
+            file.close();
+            ok = ApplyReceivedDocument(p, name, bytes, &failure);
+        }
+        if (!ok) {
+            QFile::rename(kept, p.recvFolder + name);
+            if (p.log) p.log(Text("수신 자료 처리 실패: ") + failure, true);
+            result.failed = true;
+            result.failure = failure;
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace wardbank

@@ -1,0 +1,52 @@
+#pragma once
+// Received-document processing: the bank's result documents (AP400) are matched row by row to
+// the batches they answer, and bank-made transfer documents (AP200) become new batches. Each
+// file is applied whole or not at all, and a file once taken moves to the receive folder's
+// "Applied" folder, so it is never applied twice.
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+#include "client/data/data_module.h"
+#include "client/edi/edi_info.h"
+#include "client/main/message_service.h"
+#include "client/main/terminal.h"
+
+namespace wardbank {
+
+// Where applied documents are kept, inside the receive folder.
+inline QString AppliedFolderName() {
+    return QStringLiteral("Applied");
+}
+
+// Rows and amount of the last bank-made document's trailer.
+struct TBankMadeSummary {
+    qint64 rows = 0;
+    qint64 amount = 0;
+};
+
+struct TReceiveProcessing {
+    TDM1& data;
+    MessageService& messages;
+    QString recvFolder;  // with its trailing separator
+    QDate today;
+    EdiInfoSink line;           // one grid line per result block
+    TBankMadeSummary* summary;  // set when a bank-made document was read
+    LogWriter log;
+};
+
+struct TReceiveResult {
+    bool found = false;   // at least one document was there
+    bool failed = false;  // a document could not be applied; the ones before it were
+    QString failure;
+};
+
+TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& processing);
+
+// The same for one document's bytes, under its name; throws nothing. For the processing above,
+// tests and the fuzz target. Returns false with a reason when the document was not applied.
+bool ApplyReceivedDocument(const TReceiveProcessing& processing, const QString& documentName,
+                           const QByteArray& bytes, QString* failure);
+
+}  // namespace wardbank

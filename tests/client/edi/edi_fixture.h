@@ -1,0 +1,79 @@
+#pragma once
+// Records of the result and bank-made documents written from their layouts, and folders for a
+// transfer, on top of the transfer fixture's database.
+
+#include <QDir>
+#include <QFile>
+#include <string>
+
+#include "platform/text/cp949.h"
+#include "tests/client/transfer/transfer_fixture.h"
+
+namespace wbtest {
+
+// A 98-byte record of blanks with fields put at their offsets (UTF-8 text, written as CP949),
+// followed by CR LF.
+inline std::string Record(std::initializer_list<std::pair<std::size_t, std::string>> fields) {
+    std::string r(98, ' ');
+    for (const auto& [offset, utf8] : fields) {
+        const std::string bytes = platform::text::ToCp949(utf8);
+        r.replace(offset, bytes.size(), bytes);
+    }
+    return r + "\r\n";
+}
+
+// AP400 records.
+inline std::string Ap400Head(const std::string& gigan, const std::string& date, int aptId) {
+    std::string id = std::to_string(aptId);
+    return Record({{0, "11"}, {2, gigan}, {38, date}, {94, id}});
+}
+inline std::string Ap400Row(const std::string& aptName, const std::string& danJi,
+                            const std::string& dong, const std::string& ho, const std::string& bank,
+                            long amount, const std::string& flag, const std::string& code) {
+    char money[8];
+    std::snprintf(money, sizeof money, "%07ld", amount);
+    return Record({{0, "22"}, {7, bank}, {9, "123-45-678901"}, {23, aptName}, {39, danJi},
+                   {49, dong}, {59, ho}, {69, "납부자"}, {79, money}, {93, flag}, {94, code}});
+}
+inline std::string Trailer() {
+    return Record({{0, "33"}});
+}
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EdiFixture : public TransferFixture {
+protected:
+    void SetUp() override {
+        TransferFixture::SetUp();
+        send_ = folder_ + "Send/";
+        recv_ = folder_ + "Recv/";
+        QDir().mkpath(send_);
+        QDir().mkpath(recv_);
+    }
+    void WriteDocument(const QString& name, const std::string& bytes) {
+        QFile f(recv_ + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+    }
+    QStringList Files(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+    // A row of a batch with the place fields the results are matched on.
+    void AddRow(int aptId, const QString& dong, const QString& ho, qint64 money,
+                const QString& bank = "11", const QString& date = "2026-12-13", int state = 2) {
+        Exec(QStringLiteral("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, "
+                            "IcheYebu, State, AptName, DanJi, Dong, Ho) VALUES (%1, '%2', "
+                            "'123-45-678901', '%3', %4, 'Z', %5, '푸른마을', '1단지', '%6', '%7')")
+                 .arg(aptId)
+                 .arg(bank, date)
+                 .arg(money)
+                 .arg(state)
+                 .arg(dong, ho));
+    }
+    QString send_, recv_;
+};
+
+}  // namespace wbtest

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "client/edi/received_documents.h"
+#include "tests/client/edi/edi_fixture.h"
+
+namespace wardbank {
+namespace {
+
+using wbtest::Ap400Head;
+using wbtest::Ap400Row;
+using wbtest::Record;
+using wbtest::Trailer;
+
+class ReceivedTest : public wbtest::EdiFixture {
+protected:
+    TReceiveResult Process() {
+        lines_.clear();
+        return ProcessReceivedFiles({dm_, messages_, recv_, QDate(2026, 12, 14),
+                                     [this](const TEdiInfo& i) { lines_.push_back(i); }, &summary_,
+                                     Context().log});
+    }
+    int SentBatch(int aptId) {
+        Exec(QStringLiteral("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, TotNo) VALUES "
+                            "(%1, 'APT0001', '2026-12-13', 2, 0)")
+                 .arg(aptId));
+        return aptId;
+    }
+    QString Batch(int aptId) {
+        return Scalar(QStringLiteral("SELECT State||'|'||E1TotNo||'|'||E1TotMon||'|'||E1JunNo||'|'"
+                                     "||E1SucNo||'|'||E1JoNo||'|'||TotNo||'|'||Rdate FROM Apt1 "
+                                     "WHERE AptID = %1")
+                          .arg(aptId))
+            .toString();
+    }
+    std::vector<TEdiInfo> lines_;
+    TBankMadeSummary summary_;
+};
+
+TEST_F(ReceivedTest, ResultsReachTheirRowsAndTotals) {
+    SentBatch(3);
+    AddRow(3, "101 ", "1203", 10000);        // stored with a trailing blank: still matches
+    AddRow(3, "101", "1204", 20000, "35");
+    AddRow(3, "101", "1205", 40000, "35");
+    SentBatch(4);
+    AddRow(4, "102", "1", 5000);
+    WriteDocument("AP400",
+                  Ap400Head("APT0001", "20261213", 3) +
+                      Ap400Row("푸른마을", "1단지", "101", "1203", "11", 10000, "Y", "0000") +
+                      Ap400Row("푸른마을", "1단지", "101", "1204", "35", 20000, "Y", "0000") +
+                      Ap400Row("푸른마을", "1단지", "101", "1205", "35", 40000, "N", "0001") +
+                      Ap400Row("푸른마을", "1단지", "109", "9", "13", 7000, "X", "0002") +
+                      Trailer() + Ap400Head("APT0001", "20261213", 4) +
+                      Ap400Row("푸른마을", "1단지", "102", "1", "11", 5000, "Y", "0000") +
+                      Trailer() + "33 a short tail is not a record");
+    const TReceiveResult result = Process();
+    ASSERT_TRUE(result.found);
+    ASSERT_FALSE(result.failed) << result.failure.toStdString();
+    // 4 rows: one at bank 35 and one elsewhere transferred, "N" and the unmatched "X" not.
+    EXPECT_EQ(Batch(3), "3|4|77000|1|1|0|4|2026-12-14");
+    EXPECT_EQ(Batch(4), "3|1|5000|0|1|0|1|2026-12-14");
+    EXPECT_EQ(Column("SELECT Dong||Ho||':'||IcheYebu||ResultID||State||Rdate FROM Apt2 WHERE "
+                     "AptID = 3 ORDER BY Apt2ID"),
+              QStringList({"101 1203:Y000032026-12-14", "1011204:Y000032026-12-14",
+                           "1011205:N000132026-12-14", "1099:X000232026-12-14"}));
+    EXPECT_EQ(Scalar("SELECT DongInt||'/'||HoInt||'/'||IcheMoney||'/'||BankCode||'/'||IcheDate "
+                     "FROM Apt2 WHERE Dong = '109'")
+                  .toString(),
+              "109.0/9.0/7000/13/2026-12-13");
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_EQ(lines_[0].count, 4);
+    EXPECT_EQ(lines_[1].count, 1);
+    EXPECT_EQ(lines_[1].institutionName, QStringLiteral("푸른마을관리사무소"));
+    // The document left the receive folder: a second run finds nothing to apply twice.
+    EXPECT_TRUE(Files(recv_).isEmpty());
+    EXPECT_EQ(QDir(recv_ + "Applied").entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(Process().found);
+    EXPECT_EQ(Batch(3), "3|4|77000|1|1|0|4|2026-12-14");
+}
+
+TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
+    WriteDocument("AP400", Ap400Head("NOBODY", "20261213", 1) + Trailer());
+    WriteDocument("AP200", "");
+    WriteDocument("NOTICE", "hello");
+    Process();
+    EXPECT_EQ(Files(recv_), QStringList({"AP200", "NOTICE"}));
+    // Without a file of a receive-document name, every file is taken (unknown kinds are left
+    // unapplied but moved with the rest).
+    Process();
+    EXPECT_TRUE(Files(recv_).isEmpty());
+}
+
+TEST_F(ReceivedTest, UnknownInstitutionAndForeignBatchAreSkippedNeverMisapplied) {
+    SentBatch(3);
+    AddRow(3, "101", "1", 10000);
+    Exec("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State) VALUES (1234, 'APT0009', "
+         "'2026-12-13', 2)");
+    WriteDocument("AP400",
+                  Ap400Head("OTHER", "20261213", 3) +  // not registered: skipped silently
+                      Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "X", "0001") +
+                      Trailer() +
+                      // A batch number that names another institution's batch (a five-digit
+                      // number cut to four): the results must not land there.
+                      Ap400Head("APT0001", "20261213", 1234) +
+                      Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "X", "0001") +
+                      Trailer());
+    const TReceiveResult result = Process();
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(messages_.Texts(), std::vector<QString>{QStringLiteral("Recv FALSE")});
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt2").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT IcheYebu FROM Apt2").toString(), "Z");
+    EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(ReceivedTest, ABrokenRecordLeavesTheWholeFileUnappliedAndInPlace) {
+    SentBatch(3);
+    AddRow(3, "101", "1", 10000);
+    SentBatch(4);
+    AddRow(4, "101", "2", 10000);
+    std::string broken = Ap400Row("푸른마을", "1단지", "101", "2", "11", 10000, "Y", "0000");
+    broken.replace(79, 7, "12,3456");
+    WriteDocument("AP400", Ap400Head("APT0001", "20261213", 3) +
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
+                               Trailer() + Ap400Head("APT0001", "20261213", 4) + broken + Trailer());
+    const TReceiveResult result = Process();
+    EXPECT_TRUE(result.failed);
+    EXPECT_TRUE(result.failure.contains("12,3456")) << result.failure.toStdString();
+    EXPECT_EQ(Column("SELECT State FROM Apt1 ORDER BY AptID"), QStringList({"2", "2"}));
+    EXPECT_EQ(Column("SELECT IcheYebu FROM Apt2"), QStringList({"Z", "Z"}));
+    EXPECT_EQ(Files(recv_), QStringList({"AP400"}));  // kept for another try
+    EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(ReceivedTest, BankMadeDocumentsBecomeReadyBatches) {
+    Exec("UPDATE UserCode SET APIN = 'AP400'");
+    const std::string ap200 =
+        Record({{0, "11"}, {2, "APT0001"}, {12, "35"}, {16, "351-22-0099999"}, {38, "00000000"},
+                {94, "4321"}}) +
+        Record({{0, "22"}, {2, "00001"}, {7, "35"}, {9, "351-01-000001"}, {23, "새마을"},
+                {39, "2단지"}, {49, "201"}, {59, "101"}, {69, "정수납"}, {79, "0030000"}}) +
+        Record({{0, "22"}, {2, "00002"}, {7, "35"}, {9, "351-01-000002"}, {23, "새마을"},
+                {39, "2단지"}, {49, "201"}, {59, "102"}, {69, "한가람"}, {79, "0045000"}}) +
+        Record({{0, "33"}, {9, "0000002"}, {16, "        75000"}}) +
+        Record({{0, "11"}, {2, "APT0777"}, {12, "35"}, {16, "351-77-0000777"}, {38, "20261220"},
+                {94, "9999"}}) +
+        Record({{0, "33"}, {9, "0000000"}, {16, "0000000000000"}});
+    WriteDocument("AP200", ap200);
+    ASSERT_FALSE(Process().failed);
+    EXPECT_EQ(summary_.rows, 0);  // the last trailer counts
+    EXPECT_EQ(Column("SELECT GiganID||'|'||BankCode||'|'||MoBankNo||'|'||IcheDate||'|'||Pass||'|'"
+                     "||State||'|'||Bigo||'|'||TotNo||'|'||TotMoney FROM Apt1 ORDER BY AptID"),
+              QStringList({QStringLiteral("APT0001|35|351-22-0099999|1990-01-01|4321|1|은행에서 "
+                                          "작성된 이체자료|2|75000"),
+                           QStringLiteral("APT0777|35|351-77-0000777|2026-12-20|9999|1|은행에서 "
+                                          "작성된 이체자료|0|0")}));
+    EXPECT_EQ(Column("SELECT DataNo||'|'||IcheYebu||State||'|'||TRIM(Bigo)||'|'||IcheDate FROM "
+                     "Apt2 ORDER BY Apt2ID"),
+              QStringList({QStringLiteral("1|Z1|정수납|1990-01-01"),
+                           QStringLiteral("2|Z1|한가람|1990-01-01")}));
+    // The known institution gets the new account; the unknown one is registered.
+    EXPECT_EQ(Column("SELECT APID||'|'||BankNoApt||'|'||APIN||APOUT||APBCODE FROM UserCode "
+                     "ORDER BY Rec"),
+              QStringList({"APT0001|351-22-0099999|AP400AP300NRB0000",
+                           "APT0777|351-77-0000777|AP400AP300NRB0000"}));
+}
+
+}  // namespace
+}  // namespace wardbank

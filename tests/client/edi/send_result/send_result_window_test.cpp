@@ -1,0 +1,148 @@
+// The send-result window offscreen over a list file of three lines: fixed size, headings and
+// column widths, the lines and the detail panel of the selected one, one load on the first
+// activation only, and " 재수신".
+
+#include "client/edi/send_result/send_result_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "send_result_fixture.h"
+
+namespace {
+
+using namespace wardbank;
+
+class SendResultWindow : public wbtest::SendResultFixture {
+protected:
+    void SetUp() override {
+        SendResultFixture::SetUp();
+        OpenDatabase();
+        window = std::make_unique<TfmSendResult>(dm_, messages_, resultFolder_, [this] {
+            ++receiveCalls;
+            return receiveAnswer;
+        });
+    }
+    void CopyFixture(const QDateTime& modified) {
+        QFile fixture(qEnvironmentVariable("WB_FIXTURE_RPTEDI"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        WriteList(fixture.readAll(), modified);
+    }
+    // Shows the window and lets its first activation run.
+    void Open() {
+        window->show();
+        QTRY_VERIFY(window->Inquiry().Records().size() + messages_.boxes.size() > 0);
+    }
+    QString Text(const char* label) { return window->findChild<QLabel*>(label)->text(); }
+    QTableView* Grid() { return window->findChild<QTableView*>("ResultGrid"); }
+    QString Cell(int row, int column) {
+        return Grid()->model()->index(row, column).data().toString();
+    }
+
+    std::unique_ptr<TfmSendResult> window;
+    int receiveCalls = 0;
+    bool receiveAnswer = false;
+};
+
+TEST_F(SendResultWindow, ShowsTheListAndTheDetailOfTheSelectedLine) {
+    CopyFixture(QDateTime(QDate(2006, 12, 20), QTime(9, 5, 7)));
+    EXPECT_EQ(window->size(), QSize(550, 351));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->windowTitle(), "송신 결과 조회");
+    EXPECT_EQ(Text("TitleLabel"), "최근 송신 내역 :");
+    EXPECT_EQ(Text("CountLabel"), "자료 없음");  // nothing loaded before the first activation
+    QTableView* grid = Grid();
+    const int widths[] = {69, 84, 123, 128, 75, 57};
+    const char* headings[] = {"정보명", "수신자 ID", "송 신 시 각", "수 신 시 각", "건 수", "상 태"};
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(c), widths[c]);
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), headings[c]);
+    }
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 18);
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    Open();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    const QStringList rows[] = {
+        {"AP300", "NRB0000", "2005-01-02  15:30", "2005-01-02  16:02", "10", "정 상"},
+        {"ABZIP001", "HELPDESK1", "1999-12-31  23:59", "", "", "정 상"},
+        {"AP300", "APT0099", "2006-12-20  09:05", "", "14", "오 류"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(Cell(r, c), rows[r][c]) << r << "," << c;
+    EXPECT_EQ(grid->model()->index(0, 4).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(grid->model()->index(0, 3).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignHCenter | Qt::AlignVCenter));
+
+    // The first line is selected and shown; the status line and the box give the file's time.
+    EXPECT_EQ(Text("CountLabel"), "1 / 3");
+    EXPECT_EQ(Text("WorkLabel"), "아파트뱅킹 (푸른마을관리사무소, APT0001)");
+    EXPECT_EQ(Text("RecvIDLabel"), "NRB0000");
+    EXPECT_EQ(Text("RecvNameLabel"), "누리은행 전산부");
+    EXPECT_EQ(Text("RecvCntLabel"), "1");
+    EXPECT_EQ(Text("DataCntLabel"), "10");
+    EXPECT_EQ(Text("DataSizeLabel"), "1,000");
+    EXPECT_EQ(Text("StateLabel"), "정상 처리");
+    EXPECT_EQ(Text("StatusLabel"), "2006-12-20 09:05:07 현재 송신결과 내역");
+    EXPECT_EQ(messages_.Texts(), std::vector<QString>{wbtest::FileTimeText("2006-12-20 09:05:07")});
+
+    // A click on a line moves the count and the detail panel with it.
+    const QRect third = grid->visualRect(grid->model()->index(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(Text("CountLabel"), "3 / 3");
+    EXPECT_EQ(Text("WorkLabel"), "아파트뱅킹 (푸른마을관리사무소, APT0001)");
+    EXPECT_EQ(Text("RecvNameLabel"), "일반 이용자");
+    EXPECT_EQ(Text("RecvCntLabel"), "12,345");
+    EXPECT_EQ(Text("DataCntLabel"), "14");
+    EXPECT_EQ(Text("DataSizeLabel"), "1,280");
+    EXPECT_EQ(Text("StateLabel"), "수신자없음");
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(Text("CountLabel"), "2 / 3");
+    EXPECT_EQ(Text("WorkLabel"), "DB 자료보내기 (장애처리용)");
+    EXPECT_EQ(Text("RecvNameLabel"), "아던트 HELP-DESK");
+    EXPECT_EQ(Text("DataCntLabel"), "");
+
+    // Activated again (hidden and shown), the window keeps its list and says nothing more.
+    window->hide();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages_.boxes.size(), 1u);
+}
+
+TEST_F(SendResultWindow, MissingListAndReReceive) {
+    Open();
+    EXPECT_EQ(messages_.Texts(), std::vector<QString>{wbtest::NoFileText()});
+    EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(Text("CountLabel"), "자료 없음");
+    EXPECT_EQ(Text("WorkLabel"), "");
+    EXPECT_EQ(Text("StatusLabel"), "");
+
+    auto* receive = window->findChild<QPushButton*>("BtnReReceive");
+    EXPECT_EQ(receive->text(), " 재수신");
+    messages_.boxes.clear();
+    receive->click();
+    EXPECT_EQ(receiveCalls, 1);
+    EXPECT_EQ(messages_.Texts(), std::vector<QString>{wbtest::ReReceiveFailedText()});
+
+    // A fetched list shows only the next time the window opens.
+    CopyFixture(QDateTime::currentDateTime());
+    messages_.boxes.clear();
+    receiveAnswer = true;
+    receive->click();
+    EXPECT_EQ(receiveCalls, 2);
+    EXPECT_TRUE(messages_.boxes.empty());
+    EXPECT_EQ(Grid()->model()->rowCount(), 0);
+
+    auto* closeButton = window->findChild<QPushButton*>("BtnClose");
+    EXPECT_EQ(closeButton->text(), " 닫 기");
+    closeButton->click();
+    EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
