@@ -30,8 +30,10 @@ QString Field(std::string_view line, std::size_t first, std::size_t last) {
         QString::fromStdString(platform::text::FromCp949(Positions(line, first, last)));
     auto outside = [](QChar c) { return c.unicode() <= 0x20; };
     qsizetype from = 0, to = text.size();
-    while (from < to && outside(text.at(from))) ++from;
-    while (to > from && outside(text.at(to - 1))) --to;
+    while (from < to && outside(text.at(from)))
+        ++from;
+    while (to > from && outside(text.at(to - 1)))
+        --to;
     return text.mid(from, to - from);
 }
 
@@ -46,8 +48,7 @@ T NumberOrZero(const QString& text) {
     // sign and digits pass.
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (!(c.isDigit() && c.unicode() < 0x80) && !(i == 0 && (c == u'-' || c == u'+')))
-            return 0;
+        if (!(c.isDigit() && c.unicode() < 0x80) && !(i == 0 && (c == u'-' || c == u'+'))) return 0;
     }
     return static_cast<T>(value);
 }
@@ -81,7 +82,8 @@ TResultRecord ParseResultLine(std::string_view line) {
 QDateTime DecodeResultTime(const QString& text) {
     const QDate date = DecodeDateYYMMDD(text.left(6));
     // A time that is no existing time (2599) reads as midnight, like a date that is none.
-    const QTime time = DecodeTimeHHMMSS(text.mid(6, 4) + QStringLiteral("00")).value_or(QTime(0, 0));
+    const QTime time =
+        DecodeTimeHHMMSS(text.mid(6, 4) + QStringLiteral("00")).value_or(QTime(0, 0));
     return QDateTime(date, time);
 }
 
@@ -93,7 +95,8 @@ TResultFileKind ResultFileKind(const TResultRecord& record) {
 }
 
 std::optional<qint64> ResultRowCount(const TResultRecord& record) {
-    if (ResultFileKind(record) != TResultFileKind::Data || record.DataSize < 160) return std::nullopt;
+    if (ResultFileKind(record) != TResultFileKind::Data || record.DataSize < 160)
+        return std::nullopt;
     return record.DataSize / 80 - 2;
 }
 
@@ -155,7 +158,8 @@ QString ThousandsText(qint64 value) {
     const bool negative = value < 0;
     QString digits = QString::number(value);
     if (negative) digits.remove(0, 1);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u',');
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
     return negative ? QStringLiteral("-") + digits : digits;
 }
 
@@ -194,9 +198,9 @@ bool ReadResultLines(const QString& path, const std::function<void(std::string_v
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     std::string current;
-    bool overlong = false;   // bytes of the current line beyond the kept part are dropped
-    bool afterCr = false;    // an LF right after a CR ends nothing more
-    bool pending = false;    // the current line has begun
+    bool overlong = false;  // bytes of the current line beyond the kept part are dropped
+    bool afterCr = false;   // an LF right after a CR ends nothing more
+    bool pending = false;   // the current line has begun
     auto end = [&] {
         line(current);
         current.clear();
@@ -262,8 +266,9 @@ bool TSendResultInquiry::Load(const std::function<void()>& shown) {
                                                     SendResultFileName().toStdString());
     const QString path = found ? QString::fromStdString(found->string()) : QString();
     institutions_ = TInstitutionLookup::FromData(data_);
-    if (path.isEmpty() ||
-        !ReadResultLines(path, [this](std::string_view l) { records_.push_back(ParseResultLine(l)); })) {
+    if (path.isEmpty() || !ReadResultLines(path, [this](std::string_view l) {
+            records_.push_back(ParseResultLine(l));
+        })) {
         messages_.InfoBox(NoResultFileMessage());
         return false;
     }

@@ -25,13 +25,13 @@ inline QString SendResultFileName() {
 // One line of the list as the client reads it. Fields are cut from the line's CP949 bytes by
 // position and trimmed of surrounding blanks and control characters.
 struct TResultRecord {
-    QString InfoName;      // positions 4 to 11: the document name
-    QString RecvID;        // 21 to 30
-    QDateTime SendTime;    // 32 to 41, YYMMDDhhmm
-    QDateTime RecvTime;    // 43 to 52, YYMMDDhhmm
-    int RecvCnt = 0;       // 54 to 58, 0 when not a number
-    qint64 DataSize = 0;   // 60 to 71, 0 when not a number
-    QString StateText;     // 74 to the end of the line; empty means no error
+    QString InfoName;     // positions 4 to 11: the document name
+    QString RecvID;       // 21 to 30
+    QDateTime SendTime;   // 32 to 41, YYMMDDhhmm
+    QDateTime RecvTime;   // 43 to 52, YYMMDDhhmm
+    int RecvCnt = 0;      // 54 to 58, 0 when not a number
+    qint64 DataSize = 0;  // 60 to 71, 0 when not a number
+    QString StateText;    // 74 to the end of the line; empty means no error
 };
 
 // Parses one line (its CP949 bytes, without the line end). Any bytes give a record.

@@ -32,8 +32,7 @@ public:
         return parent.isValid() ? 0 : kResultGridColumns;
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= records_.size())
-            return {};
+        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= records_.size()) return {};
         if (role == Qt::DisplayRole)
             return ResultGridCells(records_[index.row()]).value(index.column());
         if (role == Qt::TextAlignmentRole) return Alignment(index.column());
@@ -79,8 +78,7 @@ QLabel* Value(const char* name, QWidget* parent, Qt::Alignment alignment = Qt::A
 
 TfmSendResult::TfmSendResult(const TDM1& data, MessageService& messages, QString resultFolder,
                              std::function<bool()> resultReceive, QWidget* parent)
-    : QDialog(parent),
-      inquiry_(data, messages, std::move(resultFolder), std::move(resultReceive)) {
+    : QDialog(parent), inquiry_(data, messages, std::move(resultFolder), std::move(resultReceive)) {
     setObjectName(QStringLiteral("fmSendResult"));
     setWindowTitle(QStringLiteral("송신 결과 조회"));
     setFont(KoreanFont(12));
@@ -181,8 +179,9 @@ TfmSendResult::TfmSendResult(const TDM1& data, MessageService& messages, QString
 
     connect(receive, &QPushButton::clicked, this, &TfmSendResult::BtnReReceiveClick);
     connect(closeButton, &QPushButton::clicked, this, &TfmSendResult::BtnCloseClick);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { ShowLine(current.isValid() ? current.row() : -1); });
+    connect(
+        grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current) { ShowLine(current.isValid() ? current.row() : -1); });
     connect(grid_, &QTableView::clicked, this,
             [this](const QModelIndex& index) { ShowLine(index.row()); });
     ShowLine(-1);

@@ -9,9 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <ostream>
 
 #include "client/data/data_module.h"
 #include "client/main/scripted_messages.h"
+
+// Failures show texts, not their bytes.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace wbtest {
 
@@ -53,6 +59,7 @@ protected:
         QFile f(resultFolder_ + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.flush());  // written before the time is set, or closing moves it on
         ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
     }
 

@@ -79,8 +79,12 @@ const Case kCases[] = {
      {"AP300", "NRB0000", "2005-01-02  15:30", "2005-01-02  16:02", "0", "정 상"},
      {kApt, kBank, "1", "0", "160", "정상 처리"}},
     {"a fault-handling ZIP file has no row count whatever its size",
-     {.name = "ABZIP001", .recvId = "HELPDESK1", .sent = "9912312359", .received = "0000000000",
-      .count = "0", .size = "52000"},
+     {.name = "ABZIP001",
+      .recvId = "HELPDESK1",
+      .sent = "9912312359",
+      .received = "0000000000",
+      .count = "0",
+      .size = "52000"},
      {"ABZIP001", "HELPDESK1", "1999-12-31  23:59", "", "", "정 상"},
      {"DB 자료보내기 (장애처리용)", "아던트 HELP-DESK", "0", "", "52,000", "정상 처리"}},
     {"the kind ignores case, the work description does not",
@@ -151,7 +155,7 @@ TEST(SendResultLine, FieldsAreCutByBytePositionAndTrimmed) {
     EXPECT_TRUE(r.StateText.isEmpty());
 
     // The state text runs to the end of the line, however long; tabs and blanks around go.
-    std::string line = Line({.state = "수신자없음"}) + "  그리고 더\t ";
+    std::string line = Line({.state = "수신자없음"}) + platform::text::ToCp949("  그리고 더\t ");
     EXPECT_EQ(ParseResultLine(line).StateText, "수신자없음       그리고 더");
 
     // A two-byte character cut by the end of the name field is dropped, not misread.
@@ -248,9 +252,9 @@ TEST_F(SendResultLoad, AnEmptyFileIsAnEmptyListWithItsTime) {
 }
 
 TEST_F(SendResultLoad, AnOverlongLineKeepsItsFirstPartAndTheLinesAfterIt) {
-    const QByteArray bytes = QByteArray::fromStdString(Line({.state = "X"}) +
-                                                       std::string(5'000'000, 'Y') + "\r\n" +
-                                                       Line({.name = "AP999"}) + "\r\n");
+    const QByteArray bytes =
+        QByteArray::fromStdString(Line({.state = "X"}) + std::string(5'000'000, 'Y') + "\r\n" +
+                                  Line({.name = "AP999"}) + "\r\n");
     WriteList(bytes, QDateTime::currentDateTime());
     TSendResultInquiry inquiry(dm_, messages_, resultFolder_, {});
     ASSERT_TRUE(inquiry.Load());

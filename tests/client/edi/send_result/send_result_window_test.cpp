@@ -58,7 +58,8 @@ TEST_F(SendResultWindow, ShowsTheListAndTheDetailOfTheSelectedLine) {
     EXPECT_EQ(Text("CountLabel"), "자료 없음");  // nothing loaded before the first activation
     QTableView* grid = Grid();
     const int widths[] = {69, 84, 123, 128, 75, 57};
-    const char* headings[] = {"정보명", "수신자 ID", "송 신 시 각", "수 신 시 각", "건 수", "상 태"};
+    const char* headings[] = {"정보명",      "수신자 ID", "송 신 시 각",
+                              "수 신 시 각", "건 수",     "상 태"};
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(grid->horizontalHeader()->sectionSize(c), widths[c]);
         EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), headings[c]);
@@ -74,7 +75,8 @@ TEST_F(SendResultWindow, ShowsTheListAndTheDetailOfTheSelectedLine) {
         {"ABZIP001", "HELPDESK1", "1999-12-31  23:59", "", "", "정 상"},
         {"AP300", "APT0099", "2006-12-20  09:05", "", "14", "오 류"}};
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 6; ++c) EXPECT_EQ(Cell(r, c), rows[r][c]) << r << "," << c;
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(Cell(r, c), rows[r][c]) << r << "," << c;
     EXPECT_EQ(grid->model()->index(0, 4).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(grid->model()->index(0, 3).data(Qt::TextAlignmentRole).toInt(),
