@@ -11,12 +11,15 @@
 //                          was shown. Once shown it says so on the standard error stream
 //                          as "[window] " followed by its caption.
 
+#include <QDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <variant>
 
 #include "client/data/data_module.h"
+#include "client/edi/edi_calls.h"
+#include "client/edi/edi_window.h"
 #include "client/log/log.h"
 #include "client/main/app_title.h"
 #include "client/main/application.h"
@@ -131,9 +134,26 @@ int Run(WardbankApplication& app) {
     const qint64 amountLimit =
         FirmIni(paths.SettingsFile).AptLimitMillions() * kAmountLimitUnit;
     const TransferContext transfer{dataModule, messages, platform::clock::SystemClock(), log};
+    // The communications library beside the program file; without it the program cannot do
+    // its work and does not start.
+    QString libraryFailure;
+    const std::optional<KeelboxApi> keelbox =
+        LoadKeelbox(QCoreApplication::applicationDirPath() + QDir::separator(), &libraryFailure);
+    if (!keelbox) {
+        messages.ErrorBox(libraryFailure);
+        return 1;
+    }
+    EdiCalls ediCalls(*keelbox, RegistryRoot());
+
     WindowOpeners openers;
     openers.batchList = [&]() -> QWidget* {
         return new TfmApt1(transfer, amountLimit, &gridLayouts);
+    };
+    openers.ediTransfer = [&](QWidget* owner, int mode) {
+        auto* frame = qobject_cast<TfmMain*>(owner);
+        TfmEdi window(transfer, &ediCalls, paths, ReadLoginId(installation),
+                      frame && frame->FaultMode(), mode, owner);
+        window.exec();
     };
     TfmMain main({messages, choosers, processes, installation, paths, log, arguments, NoticeUrl(),
                   SystemProfileFolder()},
