@@ -70,6 +70,18 @@ void MessageService::StepWaitProgress() {
     RenderWait(wait_, false);
 }
 
+void MessageService::OfferWaitCancel() {
+    cancel_requested_ = false;
+    if (!wait_.exists) return;
+    wait_.cancellable = true;
+    RenderWait(wait_, false);
+}
+
+bool MessageService::WaitCancelled() {
+    ProcessPendingEvents();
+    return cancel_requested_;
+}
+
 void MessageService::HideWaitMessage() {
     if (!wait_.exists || !wait_.visible) return;
     wait_.visible = false;

@@ -46,6 +46,7 @@ struct WaitState {
     int maximum = 0;
     int position = 0;
     bool countMode = false;
+    bool cancellable = false;  // a 취 소 button is offered (OfferWaitCancel)
 
     // "min/max"-style counter in count mode, else the rounded percentage of position
     // against the maximum followed by " %".
@@ -72,6 +73,11 @@ public:
     void RestoreWaitMessage();
     void CloseWaitMessage();
     const WaitState& Wait() const { return wait_; }
+
+    // The wait window offers a 취 소 button until it closes, for work the user may stop.
+    // WaitCancelled() lets pending window messages run and tells whether it was pressed.
+    void OfferWaitCancel();
+    bool WaitCancelled();
 
     // The one-line prompt: label + " :"; an empty entry is not accepted. On OK the entry is
     // returned in text, on Cancel text is cleared.
@@ -101,9 +107,12 @@ protected:
     // Lets pending window messages run and gives back the default mouse cursor.
     virtual void ProcessPendingEvents() {}
     virtual void RestoreCursor() {}
+    // The implementation reports the wait window's 취 소 here.
+    void RequestWaitCancel() { cancel_requested_ = true; }
 
 private:
     WaitState wait_;
+    bool cancel_requested_ = false;
 };
 
 }  // namespace wardbank

@@ -48,6 +48,13 @@ TfrmWaitMsg::TfrmWaitMsg(QWidget* parent)
     counter_->setObjectName(QStringLiteral("lblCounter"));
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     counter_->setGeometry(222, 4, 75, 16);
+    cancel_ = new QPushButton(QStringLiteral("취 소"), this);
+    cancel_->setObjectName(QStringLiteral("btnCancel"));
+    cancel_->setGeometry(232, 34, 60, 22);
+    cancel_->setVisible(false);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (onCancel) onCancel();
+    });
 }
 
 void TfrmWaitMsg::Render(const WaitState& state) {
@@ -62,8 +69,13 @@ void TfrmWaitMsg::Render(const WaitState& state) {
         message_->setAlignment(Qt::AlignCenter);
         message_->setGeometry(56, 25, 203, 18);
     }
+    // A cancellable wait keeps the right end for its button.
+    const int width = state.cancellable ? 170 : 203;
+    bar_->setGeometry(56, 38, width, 12);
+    message_->setGeometry(message_->x(), message_->y(), width, message_->height());
     bar_->setVisible(state.progress);
     counter_->setVisible(state.progress);
+    cancel_->setVisible(state.cancellable);
     setVisible(state.visible);
 }
 
@@ -219,7 +231,10 @@ bool QtMessageService::RunPrompt(const PromptRequest& request, QString& entry,
 }
 
 void QtMessageService::RenderWait(const WaitState& state, bool created) {
-    if (!wait_window_) wait_window_ = new TfrmWaitMsg(owner_);
+    if (!wait_window_) {
+        wait_window_ = new TfrmWaitMsg(owner_);
+        wait_window_->onCancel = [this] { RequestWaitCancel(); };
+    }
     if (created) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect r = wait_window_->frameGeometry();

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 
 namespace wardbank {
 
@@ -22,6 +23,8 @@ class TfrmWaitMsg : public QWidget {
 public:
     explicit TfrmWaitMsg(QWidget* parent = nullptr);
     void Render(const WaitState& state);
+    // What the 취 소 button of a cancellable wait does.
+    std::function<void()> onCancel;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +36,7 @@ private:
     QLabel* message_;
     QProgressBar* bar_;
     QLabel* counter_;
+    QPushButton* cancel_;
     QPoint drag_offset_;
 };
 

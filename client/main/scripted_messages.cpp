@@ -85,6 +85,7 @@ bool ScriptedMessages::RunPrompt(const PromptRequest& request, QString& entry,
 
 void ScriptedMessages::RenderWait(const WaitState& state, bool) {
     if (recordWaits) waitRenders.push_back(state);
+    if (cancelWhen && state.cancellable && cancelWhen(state)) RequestWaitCancel();
 }
 
 }  // namespace wardbank

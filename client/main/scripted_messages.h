@@ -47,6 +47,8 @@ public:
     std::vector<WaitState> waitRenders;
     // Unattended runs keep no history of the wait window (a long run steps it many times).
     bool recordWaits = true;
+    // When set, a cancellable wait window is cancelled as soon as this says so of it.
+    std::function<bool(const WaitState&)> cancelWhen;
     int waitDestroyed = 0;
 
     // Texts of the recorded boxes, in order.

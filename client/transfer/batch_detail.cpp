@@ -348,6 +348,19 @@ TFailedRows BatchDetail::FailedRows() const {
     return failed;
 }
 
+TImportOutcome BatchDetail::Import(const TImportRequest& request, const QString& programFolder) {
+    TImportOutcome outcome;
+    if (editing_) return outcome;
+    const auto target =
+        BatchImportTarget(ctx_.data, apt_id_, amount_limit_, caption_, programFolder);
+    if (!target) return outcome;
+    outcome = ConvertHouseholdFile(ctx_, *target, request.layout, request.file);
+    ClearSelection();
+    const TDetailRow* row = Current();
+    LoadRows(row ? std::optional<int>(row->Apt2ID) : std::nullopt);
+    return outcome;
+}
+
 int BatchDetail::BatchState() const {
     QSqlQuery q(ctx_.data.Database());
     if (RunStatement(q, QStringLiteral("SELECT State FROM Apt1 WHERE AptID = ?"), {apt_id_},

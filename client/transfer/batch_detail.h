@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/transfer/batch_list.h"
+#include "client/transfer/file_conversion.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
@@ -102,6 +103,10 @@ public:
     TDetailSort Sort() const { return sort_; }
     // "불능자료".
     TFailedRows FailedRows() const;
+
+    // "자료변환": converts the chosen file into rows of the batch, then reads the rows again.
+    // Does nothing while a row is being edited.
+    TImportOutcome Import(const TImportRequest& request, const QString& programFolder);
 
     // Closing: recounts the batch while it is not yet sent. Returns false only when the
     // recount had to be undone.

@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/settings/paths.h"
 #include "client/transfer/grid_layout.h"
+#include "client/transfer/layout_window.h"
 #include "client/transfer/money.h"
 #include "client/transfer/record_window.h"
 
@@ -152,6 +154,9 @@ TfmApt2::TfmApt2(TransferContext context, int aptId, qint64 amountLimit, TDetail
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { GridSelectionChanged(); });
 
+    chooseImport = [this, context]() { return TfmCatcApt::Run(context, DefaultChoosers(), this); };
+    programFolder = ProgramFolder();
+
     RestoreGridLayout(grid_, layouts_, kLayoutSection);
     resize(900, 600);
     Refresh();
@@ -185,9 +190,8 @@ void TfmApt2::BuildCommands() {
     actSelectionAmount_ = MakeCommand(this, "mnuSelectionAmount", S("선택자료 이체금액 수정"), {},
                                       QKeySequence(Qt::CTRL | Qt::Key_Z),
                                       [this] { SelectionAmountClick(); });
-    // The household-file import arrives with the import layouts; until then it is unavailable.
     actImport_ = MakeCommand(this, "mnuImport", S("자료변환"), {}, QKeySequence(Qt::CTRL | Qt::Key_O),
-                             [] {});
+                             [this] { ImportClick(); });
     actSave_ = MakeCommand(this, "BtnSave", S("저 장"), S("입력 또는 수정한 내용 저장 [Ctrl-S]"),
                            QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BtnSaveClick(); });
     actCancel_ = MakeCommand(this, "BtnCancel", S("취 소"), S("입력 또는 수정한 내용 취소[Esc]"),
@@ -291,7 +295,7 @@ void TfmApt2::ApplyButtons() {
     actSave_->setEnabled(b.save);
     actCancel_->setEnabled(b.cancel);
     actClose_->setEnabled(b.close);
-    actImport_->setEnabled(false);
+    actImport_->setEnabled(true);  // always offered
     edAmount_->setEnabled(b.amountEditor);
 }
 
@@ -401,6 +405,20 @@ void TfmApt2::BtnFailedClick() {
         if (logic_.Rows()[i].Apt2ID == keep) logic_.SetCurrentIndex(int(i));
     logic_.ClearSelection();
     Refresh();
+}
+
+void TfmApt2::ImportClick() {
+    if (!actImport_->isEnabled() || logic_.Editing()) return;
+    const std::optional<TImportRequest> request = chooseImport ? chooseImport() : std::nullopt;
+    if (!request) return;
+    // No command and no redraw while the file is read.
+    toolbar_->setEnabled(false);
+    grid_->setUpdatesEnabled(false);
+    logic_.Import(*request, programFolder);
+    grid_->setUpdatesEnabled(true);
+    toolbar_->setEnabled(true);
+    Refresh();
+    grid_->setFocus();
 }
 
 void TfmApt2::SortClick(TDetailSort sort) {

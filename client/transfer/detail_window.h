@@ -16,6 +16,7 @@ class QToolBar;
 
 namespace wardbank {
 
+class Choosers;
 class DetailRowsModel;
 class GridLayoutStore;
 
@@ -43,6 +44,12 @@ public:
     void BtnSaveClick();
     void BtnCancelClick();
     void BtnCloseClick();
+    void ImportClick();
+
+    // "자료변환" asks the layout window for the layout and the file; tests may replace it.
+    std::function<std::optional<TImportRequest>()> chooseImport;
+    // Where Temp/Error.txt goes: the program folder.
+    QString programFolder;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

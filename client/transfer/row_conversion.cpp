@@ -140,62 +140,90 @@ TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImport
 
 bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId, const QString& icheDate,
                        const THouseholdRow& row, QString* error) {
-    const QString unknown = QStringLiteral("알수없는 오류");
-    const TTableDef* def = FindTable(table);
-    if (!def || (table.compare(u"Apt2", Qt::CaseInsensitive) != 0 &&
-                 table.compare(u"GroupAp2", Qt::CaseInsensitive) != 0)) {
-        if (error) *error = unknown;
-        return false;
-    }
-    QSqlQuery next(db);
-    next.prepare(QStringLiteral("SELECT COALESCE(MAX(DataNo), 0) + 1 FROM %1 WHERE AptID = ?")
-                     .arg(QLatin1String(def->name)));
-    next.addBindValue(aptId);
-    if (!next.exec() || !next.next()) {
-        if (error) *error = unknown;
-        return false;
-    }
-    const qint64 dataNo = next.value(0).toLongLong();
+    HouseholdRowWriter writer(db, table, aptId, icheDate);
+    return writer.Store(row, error);
+}
 
-    QSqlRecord r;
-    auto put = [&r](const char* name, const QVariant& value) {
-        QSqlField field(QString::fromLatin1(name));
-        field.setValue(value);
-        r.append(field);
-    };
-    put("AptID", aptId);
-    put("IcheYebu", QString::fromLatin1(kFlagNoResult));
-    put("State", int(kStateReady));
-    put("Dong", row.Dong);
-    put("DongInt", row.DongInt);
-    put("Ho", row.Ho);
-    put("HoInt", row.HoInt);
-    put("Bigo", row.Bigo);
-    put("BankCode", row.BankCode);
-    put("BankNo", row.BankNo);
-    put("IcheMoney", row.IcheMoney);
-    put("NapbuNo", row.NapbuNo);
-    put("Kita", row.Kita);
-    put("IcheDate", icheDate.isEmpty() ? QVariant() : QVariant(icheDate));
-    put("DataNo", dataNo);
-    // Over-long text is refused with its own message rather than cut.
-    if (QString refused = CheckRecord(QString::fromLatin1(def->name), r); !refused.isEmpty()) {
-        if (error) *error = refused;
+struct HouseholdRowWriter::Statement {
+    explicit Statement(QSqlDatabase db) : insert(db), next(db) {}
+    QSqlQuery insert;
+    QSqlQuery next;
+    bool prepared = false;
+};
+
+HouseholdRowWriter::HouseholdRowWriter(QSqlDatabase db, const QString& table, int aptId,
+                                       QString icheDate)
+    : apt_id_(aptId), iche_date_(std::move(icheDate)), statement_(std::make_unique<Statement>(db)) {
+    // Only the two row tables take household rows.
+    const TTableDef* def = FindTable(table);
+    if (def && (table.compare(u"Apt2", Qt::CaseInsensitive) == 0 ||
+                table.compare(u"GroupAp2", Qt::CaseInsensitive) == 0))
+        table_ = QString::fromLatin1(def->name);
+    if (table_.isEmpty()) return;
+    statement_->prepared =
+        statement_->insert.prepare(
+            QStringLiteral("INSERT INTO %1 (AptID, IcheYebu, State, Dong, DongInt, Ho, HoInt, "
+                           "Bigo, BankCode, BankNo, IcheMoney, NapbuNo, Kita, IcheDate, DataNo) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(table_)) &&
+        statement_->next.prepare(
+            QStringLiteral("SELECT COALESCE(MAX(DataNo), 0) + 1 FROM %1 WHERE AptID = ?")
+                .arg(table_));
+}
+
+HouseholdRowWriter::~HouseholdRowWriter() = default;
+
+bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
+    const QString unknown = QStringLiteral("알수없는 오류");
+    auto fail = [&](const QString& message) {
+        if (error) *error = message;
         return false;
+    };
+    if (!statement_->prepared) return fail(unknown);
+    // Over-long text is refused with its own message rather than cut.
+    const std::pair<const char*, const QString*> texts[] = {
+        {"Dong", &row.Dong},       {"Ho", &row.Ho},           {"Bigo", &row.Bigo},
+        {"BankCode", &row.BankCode}, {"BankNo", &row.BankNo}, {"NapbuNo", &row.NapbuNo},
+        {"Kita", &row.Kita}};
+    for (const auto& [name, value] : texts) {
+        // Plain ASCII that fits in any case needs no look-up.
+        if (value->size() <= 2) continue;
+        if (QString refused = CheckFieldValue(table_, QString::fromLatin1(name), *value);
+            !refused.isEmpty())
+            return fail(refused);
     }
-    QStringList names, marks;
-    for (int i = 0; i < r.count(); ++i) {
-        names << r.fieldName(i);
-        marks << QStringLiteral("?");
+    if (next_data_no_ == 0) {
+        QSqlQuery& next = statement_->next;
+        next.addBindValue(apt_id_);
+        if (!next.exec() || !next.next()) {
+            detail_ = next.lastError().text();
+            return fail(unknown);
+        }
+        next_data_no_ = next.value(0).toLongLong();
+        next.finish();
     }
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(QLatin1String(def->name), names.join(u','), marks.join(u',')));
-    for (int i = 0; i < r.count(); ++i)
-        insert.addBindValue(r.value(i));
-    if (insert.exec()) return true;
-    if (error) *error = unknown;
-    return false;
+    QSqlQuery& insert = statement_->insert;
+    insert.addBindValue(apt_id_);
+    insert.addBindValue(QString::fromLatin1(kFlagNoResult));
+    insert.addBindValue(int(kStateReady));
+    insert.addBindValue(row.Dong);
+    insert.addBindValue(row.DongInt);
+    insert.addBindValue(row.Ho);
+    insert.addBindValue(row.HoInt);
+    insert.addBindValue(row.Bigo);
+    insert.addBindValue(row.BankCode);
+    insert.addBindValue(row.BankNo);
+    insert.addBindValue(row.IcheMoney);
+    insert.addBindValue(row.NapbuNo);
+    insert.addBindValue(row.Kita);
+    insert.addBindValue(iche_date_.isEmpty() ? QVariant() : QVariant(iche_date_));
+    insert.addBindValue(next_data_no_);
+    if (!insert.exec()) {
+        detail_ = insert.lastError().text();
+        return fail(unknown);
+    }
+    ++next_data_no_;
+    return true;
 }
 
 }  // namespace wardbank

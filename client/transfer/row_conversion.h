@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace wardbank {
@@ -86,5 +87,28 @@ TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImport
 [[nodiscard]] bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId,
                                      const QString& icheDate, const THouseholdRow& row,
                                      QString* error);
+
+// Stores many converted rows into one batch or group, as StoreHouseholdRow does one: the
+// statement is prepared once and DataNo counts on from the highest of the batch.
+class HouseholdRowWriter {
+public:
+    HouseholdRowWriter(QSqlDatabase db, const QString& table, int aptId, QString icheDate);
+    ~HouseholdRowWriter();
+    HouseholdRowWriter(const HouseholdRowWriter&) = delete;
+    HouseholdRowWriter& operator=(const HouseholdRowWriter&) = delete;
+
+    [[nodiscard]] bool Store(const THouseholdRow& row, QString* error);
+    // The store's own words for the last failure, for the log.
+    const QString& StoreDetail() const { return detail_; }
+
+private:
+    struct Statement;
+    QString table_;
+    int apt_id_;
+    QString iche_date_;
+    std::unique_ptr<Statement> statement_;
+    qint64 next_data_no_ = 0;  // 0: not read yet
+    QString detail_;
+};
 
 }  // namespace wardbank
