@@ -58,7 +58,7 @@ namespace {
 
 constexpr int kColumnWidths[kResultGridColumns] = {69, 84, 123, 128, 75, 57};
 constexpr int kRowHeight = 18;
-constexpr int kVisibleRows = 6;
+constexpr int kVisibleRows = 8;
 
 QLabel* Caption(const char* text, QWidget* parent) {
     return new QLabel(QString::fromUtf8(text), parent);
@@ -71,6 +71,7 @@ QLabel* Value(const char* name, QWidget* parent, Qt::Alignment alignment = Qt::A
     label->setFrameShadow(QFrame::Sunken);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
+    label->setFixedHeight(20);
     return label;
 }
 
