@@ -1,0 +1,101 @@
+#pragma once
+// TfmGroupApt1, the group templates: a working window of the main frame over GroupList; the
+// rows of a group open in TfmGroupApt2. And its search window.
+
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+
+#include "client/transfer/group_list.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QToolBar;
+
+namespace wardbank {
+
+class GridLayoutStore;
+class GroupListModel;
+
+class TfmGroupApt1 : public QWidget {
+    Q_OBJECT
+public:
+    // amountLimit: the largest amount of one row in won, handed to the rows window.
+    TfmGroupApt1(TransferContext context, qint64 amountLimit, GridLayoutStore* layouts = nullptr,
+                 QWidget* parent = nullptr);
+    ~TfmGroupApt1() override;
+
+    GroupList& Logic() { return logic_; }
+    QTableView* Grid() const { return grid_; }
+    QMenu* PopupMenu() const { return popup_; }
+
+    void BtnInputClick();
+    void BtnEditClick();
+    void BtnDeleteClick();
+    void BtnCopyClick();
+    void BtnDetailClick();
+    void BtnSearchClick();
+    void SortClick(TGroupSort sort);
+    void BtnSaveClick();
+    void BtnCancelClick();
+    void BtnCloseClick();
+    void GridDblClick(int row);
+
+    // Opens the rows of a group; tests may replace it.
+    std::function<void(int groupId)> openDetail;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildCommands();
+    QWidget* BuildHeaderEditors();
+    void Refresh();
+    void ApplyButtons();
+    void ShowCurrentHeader();
+    void TakeEditors();
+    void FocusEditor(TGroupEditor editor);
+    void RunBusy(const std::function<void()>& work);
+
+    GroupList logic_;
+    TransferContext ctx_;
+    qint64 amount_limit_;
+    GridLayoutStore* layouts_;
+    GroupListModel* model_;
+    QTableView* grid_;
+    QLineEdit *edGroupName_, *edGiganID_, *edPass_, *edBigo_;
+    QComboBox* cbInstitution_;
+    std::vector<TInstitutionEntry> institutions_;
+    QToolBar* toolbar_;
+    QMenu* popup_;
+    QMenu* sortMenu_;
+    QActionGroup* sortGroup_;
+    QAction *actInput_, *actEdit_, *actDelete_, *actCopy_, *actDetail_, *actSearch_, *actSort_,
+        *actSave_, *actCancel_, *actClose_;
+    bool syncing_ = false;
+};
+
+// "검색": the start of a group name and an institution.
+class TfmGroupSearch : public QDialog {
+    Q_OBJECT
+public:
+    using Runner = std::function<bool(const TGroupSearch&, bool fromStart)>;
+    TfmGroupSearch(const std::vector<TInstitutionEntry>& institutions, Runner run,
+                   QWidget* parent = nullptr);
+    TGroupSearch Criteria() const;
+    QLineEdit* NameEditor() const { return edName_; }
+    QComboBox* Institution() const { return cbInstitution_; }
+    void Run(bool fromStart);
+
+private:
+    Runner run_;
+    std::vector<TInstitutionEntry> institutions_;
+    QLineEdit* edName_;
+    QComboBox* cbInstitution_;
+};
+
+}  // namespace wardbank
