@@ -1,5 +1,6 @@
 #include "client/cli/cli_context.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "client/log/log.h"
@@ -13,7 +14,7 @@ CliContext::CliContext(const TCliOptions& options) {
     paths_ = InitPaths(ProgramFolder());
     messages_.recordWaits = false;
     messages_.echo = [](const QString& line) { Print(line); };
-    if (options.answer) messages_.answers.assign(1000, *options.answer);
+    messages_.fixedAnswer = options.answer;
 }
 
 CliContext::~CliContext() = default;
@@ -43,6 +44,25 @@ bool CliContext::Start() {
         return false;
     }
     return true;
+}
+
+Answer CliMessages::ShowBox(BoxKind kind, const QString& caption, const QString& text,
+                            const ButtonSet& buttons) {
+    answers.clear();
+    if (kind == BoxKind::Question) {
+        std::optional<Answer> chosen = decide ? decide(text) : std::nullopt;
+        if (!chosen) chosen = fixedAnswer;
+        // A yes or no given for an OK/Cancel question means OK or Cancel.
+        auto offered = [&buttons](Answer a) {
+            return std::find(buttons.buttons.begin(), buttons.buttons.end(), a) !=
+                   buttons.buttons.end();
+        };
+        if (chosen && !offered(*chosen))
+            chosen = *chosen == Answer::Yes ? Answer::Ok : *chosen == Answer::No ? Answer::Cancel
+                                                                                  : *chosen;
+        if (chosen && offered(*chosen)) answers.push_back(*chosen);
+    }
+    return ScriptedMessages::ShowBox(kind, caption, text, buttons);
 }
 
 TransferContext CliContext::Transfer() {

@@ -18,6 +18,19 @@
 
 namespace wardbank::cli {
 
+// The client's message service for a command line: every box is written to the output and
+// answered without waiting, a question by its default button, by the answer given on the
+// command line, or by what a command decides for a question it knows.
+class CliMessages : public ScriptedMessages {
+public:
+    std::optional<Answer> fixedAnswer;
+    std::function<std::optional<Answer>(const QString& question)> decide;
+
+protected:
+    Answer ShowBox(BoxKind kind, const QString& caption, const QString& text,
+                   const ButtonSet& buttons) override;
+};
+
 // The options before the command.
 struct TCliOptions {
     QString programFolder;            // empty: the program's own folder
@@ -45,7 +58,8 @@ public:
     const TPaths& Paths() const { return paths_; }
     Installation& Setup() { return *installation_; }
     TDM1& Data() { return data_; }
-    ScriptedMessages& Messages() { return messages_; }
+    CliMessages& Messages() { return messages_; }
+    std::optional<Answer> FixedAnswer() const { return messages_.fixedAnswer; }
     TransferContext Transfer();
 
     // A line on the standard output (UTF-8).
@@ -58,7 +72,7 @@ private:
     std::unique_ptr<Installation> installation_;
     std::unique_ptr<LockFileMarker> lock_;
     TDM1 data_;
-    ScriptedMessages messages_;
+    CliMessages messages_;
 };
 
 // A command: its name, a line of usage, and what it does with its arguments.

@@ -7,6 +7,12 @@ namespace wardbank::cli {
 std::span<const TCliCommand> Commands() {
     static const TCliCommand commands[] = {
         {"batches", "batches", &RunBatches},
+        {"import", "import BATCH-AptID FILE --layout NAME", &RunImport},
+        {"send", "send [TEST]", &RunSend},
+        {"receive", "receive [TEST]", &RunReceive},
+        {"sendreceive", "sendreceive [TEST]", &RunSendReceive},
+        {"rereceive", "rereceive [TEST]", &RunReReceive},
+        {"results", "results", &RunResults},
     };
     return commands;
 }

@@ -11,5 +11,11 @@ std::span<const TCliCommand> Commands();
 
 // The commands themselves.
 int RunBatches(CliContext& context, const QStringList& arguments);
+int RunImport(CliContext& context, const QStringList& arguments);
+int RunSend(CliContext& context, const QStringList& arguments);
+int RunReceive(CliContext& context, const QStringList& arguments);
+int RunSendReceive(CliContext& context, const QStringList& arguments);
+int RunReReceive(CliContext& context, const QStringList& arguments);
+int RunResults(CliContext& context, const QStringList& arguments);
 
 }  // namespace wardbank::cli

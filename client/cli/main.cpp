@@ -5,7 +5,7 @@
 //
 //   wardbank-cli [--program-folder DIR] [--yes|--no] COMMAND [ARGUMENTS]
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 
 #include "client/cli/commands.h"
@@ -49,7 +49,12 @@ std::optional<TCliOptions> ParseOptions(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The library shows its windows even here; without a display they are drawn off screen,
+    // and nobody waits for them.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
     const std::optional<TCliOptions> options = ParseOptions(args);

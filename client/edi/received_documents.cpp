@@ -78,8 +78,6 @@ public:
                 Row(record);
             else if (kind == "33" && in_block_)
                 Trailer();
-            else if (kind == "33")
-                skipping_ = false;
         }
     }
     std::vector<TEdiInfo> lines;
@@ -101,13 +99,14 @@ private:
         totals_ = {};
         current_date_ = date;
         // The batch named must be the one this institution sent for this date; results are
-        // never put into another batch.
-        QSqlQuery batch(p_.data.Database());
-        if (!RunStatement(batch,
-                          QStringLiteral("SELECT AptID FROM Apt1 WHERE AptID = ? AND "
+        // never put into another batch. The batches sent after it in the same block (same
+        // institution, date and send) follow it, each closed by its own "33".
+        QSqlQuery first(p_.data.Database());
+        if (!RunStatement(first,
+                          QStringLiteral("SELECT SendDate, Stime FROM Apt1 WHERE AptID = ? AND "
                                          "TRIM(GiganID) = ? AND IcheDate = ?"),
                           {aptId, code, date}, nullptr) ||
-            !batch.next()) {
+            !first.next()) {
             if (p_.log)
                 p_.log(Text("수신 결과의 자료번호 %1 (기관 %2, 이체일자 %3)에 해당하는 자료가 "
                             "없어 그 결과를 반영하지 않았습니다: %4")
@@ -117,6 +116,15 @@ private:
             p_.messages.InfoBox(QStringLiteral("Recv FALSE"));
             return;
         }
+        block_batches_.clear();
+        QSqlQuery block(p_.data.Database());
+        RunStatement(block,
+                     QStringLiteral("SELECT AptID FROM Apt1 WHERE TRIM(GiganID) = ? AND IcheDate = ? "
+                                    "AND SendDate IS ? AND Stime IS ? AND AptID >= ? ORDER BY AptID"),
+                     {code, date, first.value(0), first.value(1), aptId}, nullptr);
+        while (block.next())
+            block_batches_.push_back(block.value(0).toInt());
+        segment_ = 0;
         apt_id_ = int(aptId);
         in_block_ = true;
         LoadRows();
@@ -200,7 +208,15 @@ private:
              totals_.SucMon, int(kStateReceived), p_.today.toString(QStringLiteral("yyyy-MM-dd")),
              totals_.TotNo, totals_.TotMon, apt_id_});
         lines.push_back(line_);
-        in_block_ = false;
+        // The next batch of the block, when the sender put several into it.
+        if (++segment_ < block_batches_.size()) {
+            apt_id_ = block_batches_[segment_];
+            totals_ = {};
+            line_.count = line_.amount = 0;
+            LoadRows();
+        } else {
+            in_block_ = false;
+        }
     }
 
     struct StoredRow {
@@ -211,12 +227,13 @@ private:
     const TReceiveProcessing& p_;
     QString name_;
     bool in_block_ = false;
-    bool skipping_ = false;
     int apt_id_ = 0;
     QString current_date_;
     TBatchTotals totals_;
     TEdiInfo line_;
     std::unordered_map<QString, StoredRow> first_row_;
+    std::vector<int> block_batches_;
+    std::size_t segment_ = 0;
 };
 
 // The bank-made transfer document, line by line, inside the caller's transaction.

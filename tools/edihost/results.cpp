@@ -15,7 +15,9 @@ std::string Short(std::string_view timestamp) {
 }  // namespace
 
 std::string ResultRecord(unsigned sequence, const ResultLine& l) {
-    std::string r = platform::text::NumberField(static_cast<std::int64_t>(sequence % 10000), 4);
+    // The lead-in is never shown; it ends in a blank, so a reader that takes the document name
+    // one byte early still sees only the name.
+    std::string r = platform::text::NumberField(static_cast<std::int64_t>(sequence % 1000), 3) + ' ';
     r += platform::text::TextFieldCp949(l.document, 7);  // kept in CP949
     r += TextField(l.form == 'B' ? "이진" : "텍스트", 9);
     r += TextField(l.partner, 11);

@@ -77,6 +77,33 @@ TEST_F(ReceivedTest, ResultsReachTheirRowsAndTotals) {
     EXPECT_EQ(Batch(3), "3|4|77000|1|1|0|4|2026-12-14");
 }
 
+TEST_F(ReceivedTest, SeveralBatchesOfOneBlockEachGetTheirOwnRows) {
+    // Sent together: one "11" for the block, a "33" after each batch's rows.
+    for (int id : {4, 5, 6})
+        Exec(QStringLiteral("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, SendDate, Stime) "
+                            "VALUES (%1, 'APT0001', '2026-12-13', 2, '2026-12-12', '%2')")
+                 .arg(id)
+                 .arg(id == 6 ? "11:00:00" : "10:00:00"));  // 6 went out in another send
+    AddRow(4, "101", "1", 1000);
+    AddRow(5, "101", "1", 2000);  // the same place as a row of batch 4
+    AddRow(5, "101", "2", 3000);
+    AddRow(6, "101", "2", 9000);
+    WriteDocument("AP400", Ap400Head("APT0001", "20261213", 4) +
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 1000, "Y", "0000") +
+                               Trailer() +
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 2000, "X", "0001") +
+                               Ap400Row("푸른마을", "1단지", "101", "2", "11", 3000, "Y", "0000") +
+                               Trailer());
+    ASSERT_FALSE(Process().failed);
+    EXPECT_EQ(Column("SELECT AptID||':'||IcheYebu||State FROM Apt2 ORDER BY Apt2ID"),
+              QStringList({"4:Y3", "5:X3", "5:Y3", "6:Z2"}));
+    EXPECT_EQ(Batch(4), "3|1|1000|0|1|0|1|2026-12-14");
+    EXPECT_EQ(Batch(5), "3|2|5000|0|1|0|2|2026-12-14");
+    EXPECT_EQ(Scalar("SELECT State FROM Apt1 WHERE AptID = 6").toInt(), 2);
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_EQ(lines_[1].count, 2);
+}
+
 TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
     WriteDocument("AP400", Ap400Head("NOBODY", "20261213", 1) + Trailer());
     WriteDocument("AP200", "");

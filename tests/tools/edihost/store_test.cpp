@@ -197,7 +197,7 @@ TEST(ResultRecords, FieldsSitAtTheirOffsets) {
     const std::string r = ResultRecord(
         7, {"AP300", "NRB0000", 'B', "20200730141500", "20200731080000", 12, 4096, ""});
     ASSERT_EQ(r.size(), kResultRecordSize);
-    EXPECT_EQ(r.substr(0, 4), "0007");
+    EXPECT_EQ(r.substr(0, 4), "007 ");
     EXPECT_EQ(r.substr(4, 7), "AP300  ");
     EXPECT_EQ(r.substr(11, 9), test::Pad(platform::text::ToCp949("이진"), 9));
     EXPECT_EQ(r.substr(20, 11), "NRB0000    ");

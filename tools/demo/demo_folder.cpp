@@ -1,0 +1,124 @@
+#include "tools/demo/demo_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "client/settings/edi_config.h"
+#include "client/settings/paths.h"
+#include "keelbox/frame/password_key.h"
+#include "keelbox/frame/settings.h"
+#include "platform/registry/registry.h"
+#include "platform/text/cp949.h"
+
+namespace wbdemo {
+
+namespace {
+
+using namespace wardbank;
+
+bool Fail(QString* failure, const QString& why) {
+    if (failure) *failure = why;
+    return false;
+}
+
+bool FillTables(const QString& path, QString* failure) {
+    const QString connection = QStringLiteral("wbdemo");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (!db.open()) return Fail(failure, db.lastError().text());
+        QSqlQuery q(db);
+        const char* statements[] = {
+            "INSERT INTO UserCode (Name, APID, APIN, APOUT, APPASS, APBCODE, BankNoApt) VALUES "
+            "('푸른마을아파트관리사무소', 'APT0001', 'AP400', 'AP300', '1234', 'NRB0000', "
+            "'351-22-0012345')",
+            "INSERT INTO Apt1 (AptID, GiganID, FileGubun, BankCode, MoBankNo, IcheDate, IcheEDate, "
+            "SendDate, Pass, State, TotNo, TotMoney, Bigo) VALUES (1, 'APT0001', '11', '35', "
+            "'351-22-0012345', date('now', 'localtime', '+1 day'), date('now', 'localtime', "
+            "'+1 day'), date('now', 'localtime'), '1234', 1, 3, 425000, '12월 관리비 101동')",
+            "INSERT INTO Apt1 (AptID, GiganID, FileGubun, BankCode, MoBankNo, IcheDate, IcheEDate, "
+            "SendDate, Pass, State, TotNo, TotMoney, Bigo) VALUES (2, 'APT0001', '11', '35', "
+            "'351-22-0012345', date('now', 'localtime', '+1 day'), date('now', 'localtime', "
+            "'+1 day'), date('now', 'localtime'), '1234', 1, 2, 265000, '12월 관리비 102동')",
+        };
+        for (const char* sql : statements)
+            ok = ok && q.exec(QString::fromUtf8(sql));
+        struct Household {
+            int batch;
+            const char* bank;
+            const char* account;
+            const char* dong;
+            const char* ho;
+            const char* name;
+            int amount;
+        } households[] = {
+            {1, "35", "351-00-000001", "101", "101", "김민준", 125000},
+            {1, "35", "351-00-000002", "101", "102", "이서연", 150000},
+            {1, "11", "123-45-678901", "101", "201", "박도윤", 150000},
+            {2, "35", "351-00-000003", "102", "101", "최지우", 140000},
+            {2, "35", "351-00-000004", "102", "102", "정하준", 125000},
+        };
+        int n = 0;
+        for (const Household& h : households) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, IcheYebu, State, "
+                "DataNo, Bigo, Kita, Dong, DongInt, Ho, HoInt, AptName, DanJi, NabBuName) VALUES "
+                "(?, ?, ?, date('now', 'localtime', '+1 day'), ?, 'Z', 1, ?, ?, ?, ?, ?, ?, ?, "
+                "'푸른마을', '1단지', ?)"));
+            for (const QVariant& v :
+                 QVariantList{h.batch, h.bank, h.account, h.amount, ++n, QString::fromUtf8(h.name),
+                              QString::fromUtf8(h.name), h.dong, QString(h.dong).toInt(), h.ho,
+                              QString(h.ho).toInt(), QString::fromUtf8(h.name)})
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+        if (!ok) Fail(failure, q.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+}  // namespace
+
+bool PrepareDemoFolder(const DemoSetup& setup, QString* failure) {
+    QString folder = setup.programFolder;
+    if (!folder.endsWith(u'/')) folder += u'/';
+    if (!QDir().mkpath(folder + "Data")) return Fail(failure, "cannot make " + folder + "Data");
+    const QString database = folder + "Data/Wardbank.db";
+    if (!QFile::exists(database)) {
+        if (!QFile::copy(setup.database, database))
+            return Fail(failure, "cannot copy " + setup.database);
+        QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (!FillTables(database, failure)) return false;
+    }
+
+    // The configuration of this program folder, under the root its client computes.
+    std::string error;
+    auto store = platform::registry::Store::OpenDefault(&error);
+    if (!store) return Fail(failure, QString::fromStdString(error));
+    const QString root = RegistryRootFor(folder + kProgramFileName);
+    Installation installation(*store, root, folder);
+    TEdiConfig config = EnsureEdiConfig(installation);
+    config.LoginID = setup.loginId;
+    const std::string scrambled =
+        keelbox::ScramblePassword(platform::text::ToCp949(setup.password.toStdString()));
+    config.Password = QByteArray(scrambled.data(), qsizetype(scrambled.size()));
+    config.ResultCheck = false;  // the delivery list stays in the result folder
+    if (!WriteEdiConfig(installation, config)) return Fail(failure, "cannot write the settings");
+    auto comm = store->OpenKey(keelbox::SectionPath(root.toStdString(), keelbox::kComm), true);
+    if (!comm || !comm->WriteInteger("COM-TYPE", 0) || !comm->WriteInteger("HOST-NAME", 0) ||
+        !comm->WriteText("HOST-IP0", "127.0.0.1") ||
+        !comm->WriteText("HOST-PORT0", std::to_string(setup.hostPort)) ||
+        !comm->WriteText("HOST-TIMEOUT0", "30"))
+        return Fail(failure, "cannot write the host settings");
+    auto user = store->OpenKey(keelbox::SectionPath(root.toStdString(), keelbox::kUserInfo), true);
+    if (!user || !user->WriteText("AppTypeCode", "NRA") || !user->WriteInteger("MESSAGECHECK", 1))
+        return Fail(failure, "cannot write the user settings");
+    return true;
+}
+
+}  // namespace wbdemo

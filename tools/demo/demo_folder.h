@@ -1,0 +1,27 @@
+#pragma once
+// A program folder to try the whole system with on one machine: the client's tables with one
+// institution and two ready batches of households, and the communication configuration of
+// that folder pointing at a sandbox EDI host on loopback.
+
+#include <QString>
+
+namespace wbdemo {
+
+struct DemoSetup {
+    QString programFolder;  // made when missing; with or without its trailing separator
+    QString database;       // the delivered, empty database to start from
+    int hostPort = 0;
+    QString loginId = QStringLiteral("APT0001");
+    QString password = QStringLiteral("secret1");
+};
+
+// Writes the configuration every time (the host's port changes from run to run) and the
+// tables only when the folder has no database yet. False with a reason on failure.
+bool PrepareDemoFolder(const DemoSetup& setup, QString* failure);
+
+// The households of the two demo batches: the bank's rules may refuse some accounts.
+inline QString DemoRefusedAccount() {
+    return QStringLiteral("35100000000004");
+}
+
+}  // namespace wbdemo

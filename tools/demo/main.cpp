@@ -1,0 +1,32 @@
+// wardbank-demo: prepares a program folder to try the system with against the sandbox host.
+//   wardbank-demo --program-folder DIR --database FILE --host-port N
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "tools/demo/demo_folder.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    wbdemo::DemoSetup setup;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--program-folder")
+            setup.programFolder = args[i + 1];
+        else if (args[i] == "--database")
+            setup.database = args[i + 1];
+        else if (args[i] == "--host-port")
+            setup.hostPort = args[i + 1].toInt();
+    }
+    if (setup.programFolder.isEmpty() || setup.database.isEmpty() || setup.hostPort <= 0) {
+        std::fprintf(stderr,
+                     "usage: wardbank-demo --program-folder DIR --database FILE --host-port N\n");
+        return 2;
+    }
+    QString failure;
+    if (!wbdemo::PrepareDemoFolder(setup, &failure)) {
+        std::fprintf(stderr, "wardbank-demo: %s\n", failure.toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
