@@ -20,6 +20,7 @@
 #include "client/data/data_module.h"
 #include "client/edi/edi_calls.h"
 #include "client/edi/edi_window.h"
+#include "client/edi/send_result/send_result_window.h"
 #include "client/log/log.h"
 #include "client/main/app_title.h"
 #include "client/main/application.h"
@@ -36,6 +37,7 @@
 #include "client/transfer/batch_detail.h"
 #include "client/transfer/batch_window.h"
 #include "client/transfer/grid_layout.h"
+#include "client/transfer/group_window.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry.h"
 
@@ -148,6 +150,14 @@ int Run(WardbankApplication& app) {
     WindowOpeners openers;
     openers.batchList = [&]() -> QWidget* {
         return new TfmApt1(transfer, amountLimit, &gridLayouts);
+    };
+    openers.groupList = [&]() -> QWidget* {
+        return new TfmGroupApt1(transfer, amountLimit, &gridLayouts);
+    };
+    openers.sendResult = [&](QWidget* owner) {
+        TfmSendResult window(dataModule, messages, paths.ResultFolder,
+                             [&ediCalls] { return ediCalls.EdiResultReceive(); }, owner);
+        window.exec();
     };
     openers.ediTransfer = [&](QWidget* owner, int mode) {
         auto* frame = qobject_cast<TfmMain*>(owner);
