@@ -1,0 +1,291 @@
+// The transfer flow and its window over a library of our own making: the fake exports record
+// what the send folder held when they were called and drop the bank's answer into the
+// receive folder, as the real library does after a session.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "client/edi/edi_window.h"
+#include "client/settings/paths.h"
+#include "tests/client/edi/edi_fixture.h"
+
+namespace wardbank {
+namespace {
+
+using wbtest::Ap400Head;
+using wbtest::Ap400Row;
+using wbtest::Trailer;
+
+// What the fake library does and saw.
+struct FakeLibrary {
+    int result = 1;
+    int sendValue = 1, receiveValue = 1;
+    std::string answer;  // written to the receive folder as "AP400" by a receive
+    QString sendFolder, recvFolder;
+    QStringList calls;        // in order: "send", "receive", "sendreceive", "rereceive"
+    QByteArray sentDocument;  // the Ap3001 the send found
+};
+FakeLibrary* g_fake = nullptr;
+
+void TakeSend() {
+    g_fake->sentDocument = wbtest::ReadAll(g_fake->sendFolder + "Ap3001");
+}
+void DropAnswer() {
+    if (g_fake->answer.empty()) return;
+    QFile f(g_fake->recvFolder + "AP400");
+    if (f.open(QIODevice::WriteOnly)) f.write(g_fake->answer.data(), qint64(g_fake->answer.size()));
+}
+int FakeSend(const char*) {
+    g_fake->calls << "send";
+    TakeSend();
+    return g_fake->result;
+}
+int FakeReceive(const char*) {
+    g_fake->calls << "receive";
+    DropAnswer();
+    return g_fake->result;
+}
+int FakeReReceive(const char*) {
+    g_fake->calls << "rereceive";
+    DropAnswer();
+    return g_fake->result;
+}
+int FakeSendReceive(const char*, int* send, int* receive) {
+    g_fake->calls << "sendreceive";
+    TakeSend();
+    if (g_fake->receiveValue > 0) DropAnswer();
+    *send = g_fake->sendValue;
+    *receive = g_fake->receiveValue;
+    return g_fake->result;
+}
+
+class EdiTransferTest : public wbtest::EdiFixture {
+protected:
+    void SetUp() override {
+        EdiFixture::SetUp();
+        fake_.sendFolder = send_;
+        fake_.recvFolder = recv_;
+        g_fake = &fake_;
+        KeelboxApi api;
+        api.Send = &FakeSend;
+        api.Receive = &FakeReceive;
+        api.ReReceive = &FakeReReceive;
+        api.SendReceive = &FakeSendReceive;
+        calls_.emplace(api, QStringLiteral("Riv32..test"));
+        paths_ = InitPaths(folder_);
+        paths_.SendFolder = send_;
+        paths_.RecvFolder = recv_;
+    }
+    void TearDown() override { g_fake = nullptr; }
+
+    EdiTransfer Flow(int mode, bool faultMode = false) {
+        return EdiTransfer(Context(), &*calls_, paths_, QStringLiteral("APT0001"), faultMode, mode);
+    }
+    // Two ready batches of the institution, three rows at 2026-12-13 and one at 2026-12-14.
+    void ReadyBatches() {
+        first_ = AddBatch(1, "2026-12-13", {{"35", 10000}, {"11", 20000}, {"35", 30000}});
+        second_ = AddBatch(1, "2026-12-14", {{"35", 5000}});
+    }
+    // The bank's answer: the first batch's rows 1 and 3 transferred, row 2 refused.
+    std::string AnswerForFirst() {
+        return Ap400Head("APT0001", "20261213", first_) +
+               Ap400Row("", "", "101", "101", "35", 10000, "Y", "0000") +
+               Ap400Row("", "", "101", "102", "11", 20000, "N", "0012") +
+               Ap400Row("", "", "101", "103", "35", 30000, "Y", "0000") + Trailer();
+    }
+    QString States() {
+        return Column("SELECT AptID||':'||State FROM Apt1 ORDER BY AptID").join(' ') + " / " +
+               Column("SELECT GROUP_CONCAT(State, '') FROM Apt2 GROUP BY AptID ORDER BY AptID")
+                   .join(' ');
+    }
+    QString FirstTotals() {
+        return Scalar(QStringLiteral("SELECT E1TotNo||'|'||E1JunNo||'|'||E1SucNo FROM Apt1 WHERE "
+                                     "AptID = %1")
+                          .arg(first_))
+            .toString();
+    }
+
+    FakeLibrary fake_;
+    std::optional<EdiCalls> calls_;
+    TPaths paths_;
+    int first_ = 0, second_ = 0;
+};
+
+TEST_F(EdiTransferTest, SendReceiveMarksTheSentBatchesAndAppliesTheAnswer) {
+    ReadyBatches();
+    fake_.answer = AnswerForFirst();
+    EdiTransfer flow = Flow(kModeSendReceive);
+    flow.Activate();
+    ASSERT_TRUE(flow.Buttons().sendVisible && flow.Buttons().sendEnabled);
+    EXPECT_EQ(flow.Status(), QStringLiteral("\"송수신\" 버튼을 누르세요."));
+    EXPECT_EQ(flow.Lines().size(), 2u);
+    EXPECT_TRUE(fake_.calls.isEmpty());  // nothing leaves before the button is pressed
+
+    flow.PressSend();
+    EXPECT_EQ(fake_.calls, QStringList({"sendreceive"}));
+    EXPECT_TRUE(fake_.sentDocument.startsWith("<<NEHEAD>>") &&
+                fake_.sentDocument.contains("APT0001"))
+        << fake_.sentDocument.left(40).toStdString();
+    EXPECT_TRUE(flow.SendSucceeded() && flow.ReceiveSucceeded() && flow.Finished());
+    EXPECT_FALSE(flow.ApplyFailed());
+    // The first batch is answered and done; the second waits for its answer as sent.
+    EXPECT_EQ(States(), QStringLiteral("%1:3 %2:2 / 333 2").arg(first_).arg(second_));
+    EXPECT_EQ(FirstTotals(), "3|2|0");
+    EXPECT_EQ(Column(QStringLiteral("SELECT IcheYebu||ResultID FROM Apt2 WHERE AptID = %1 ORDER "
+                                    "BY DataNo")
+                         .arg(first_)),
+              QStringList({"Y0000", "N0012", "Y0000"}));
+    EXPECT_EQ(flow.Status(), QStringLiteral("수신된 자료의 처리가 완료되었습니다."));
+    EXPECT_EQ(flow.Title(), QStringLiteral("수신 자료 내역 : "));
+    // Two send lines and one receive line are logged, each with the mode's caption.
+    EXPECT_EQ(log_.filter(QStringLiteral("송수신, 푸른마을관리사무소, 아파트뱅킹, ")).size(), 3)
+        << log_.join('\n').toStdString();
+}
+
+TEST_F(EdiTransferTest, AFailedSendLeavesTheBatchesReadyWhileTheReceiveIsApplied) {
+    ReadyBatches();
+    Exec(QStringLiteral("UPDATE Apt1 SET State = 2 WHERE AptID = %1").arg(first_));
+    Exec(QStringLiteral("UPDATE Apt2 SET State = 2 WHERE AptID = %1").arg(first_));
+    // Only the second batch is ready now; the first was sent earlier and is answered now.
+    fake_.answer = AnswerForFirst();
+    fake_.sendValue = -2013;
+    EdiTransfer flow = Flow(kModeSendReceive);
+    flow.Activate();
+    flow.PressSend();
+    EXPECT_FALSE(flow.SendSucceeded());
+    EXPECT_TRUE(flow.ReceiveSucceeded());
+    EXPECT_EQ(States(), QStringLiteral("%1:3 %2:1 / 333 1").arg(first_).arg(second_));
+    EXPECT_EQ(FirstTotals(), "3|2|0");
+
+    // A send that reported nothing sent is not marked either.
+    fake_.answer.clear();
+    fake_.sendValue = 0;
+    EdiTransfer again = Flow(kModeSendReceive);
+    again.Activate();
+    again.PressSend();
+    EXPECT_FALSE(again.SendSucceeded());
+    EXPECT_EQ(States(), QStringLiteral("%1:3 %2:1 / 333 1").arg(first_).arg(second_));
+}
+
+TEST_F(EdiTransferTest, SendAloneFailingShowsTheLibrarysWordsAndMarksNothing) {
+    ReadyBatches();
+    fake_.result = -2013;
+    EdiTransfer flow = Flow(kModeSend);
+    flow.Activate();
+    flow.PressSend();
+    EXPECT_EQ(fake_.calls, QStringList({"send"}));
+    EXPECT_FALSE(flow.SendSucceeded());
+    EXPECT_TRUE(flow.StatusIsError());
+    EXPECT_EQ(flow.Status(), calls_->LastResultMessage());
+    EXPECT_EQ(States(), QStringLiteral("%1:1 %2:1 / 111 1").arg(first_).arg(second_));
+}
+
+TEST_F(EdiTransferTest, MarkingSentIsAllOrNothingOverBothTables) {
+    ReadyBatches();
+    FailWhen("UPDATE", "Apt2", QStringLiteral("NEW.State = 2 AND NEW.AptID = %1").arg(second_));
+    EdiTransfer flow = Flow(kModeSend);
+    flow.Activate();
+    flow.PressSend();
+    EXPECT_FALSE(flow.SendSucceeded());
+    EXPECT_EQ(flow.Status(), QStringLiteral("\"Apt2\"의 송신 상태 기록 실패."));
+    EXPECT_EQ(States(), QStringLiteral("%1:1 %2:1 / 111 1").arg(first_).arg(second_));
+    EXPECT_FALSE(log_.filter(QStringLiteral("[에러] \"Apt2\"의 송신 상태 기록 실패.")).isEmpty());
+}
+
+TEST_F(EdiTransferTest, NothingToSendAsksWhetherToReceiveOnly) {
+    struct Case {
+        Answer answer;
+        QStringList calls;
+    };
+    for (const Case& c : {Case{Answer::No, {}}, Case{Answer::Yes, {"receive"}}}) {
+        fake_.calls.clear();
+        messages_.boxes.clear();
+        messages_.answers = {c.answer};
+        EdiTransfer flow = Flow(kModeSendReceive);
+        flow.Activate();
+        EXPECT_EQ(messages_.Texts(),
+                  std::vector<QString>{
+                      QStringLiteral("송신할 자료가 없습니다.\r\r수신 처리만 진행하시겠습니까 ?")});
+        EXPECT_EQ(fake_.calls, c.calls);
+        EXPECT_TRUE(flow.Finished());
+        EXPECT_TRUE(flow.Buttons().exitEnabled);
+    }
+    EXPECT_FALSE(QFile::exists(send_ + "Ap3001"));
+}
+
+TEST_F(EdiTransferTest, FaultModeWorksWithoutTheNetwork) {
+    const QString question = QStringLiteral(
+        "이 프로그램은 장애처리용으로 실행되었습니다.\r\rEDI 망에 접속하지 않고 처리를 "
+        "진행하시겠습니까?\r");
+    // Send: the document stays in the send folder and the batches count as sent.
+    ReadyBatches();
+    messages_.answers = {Answer::Yes};
+    EdiTransfer send = Flow(kModeSend, true);
+    send.Activate();
+    send.PressSend();
+    EXPECT_EQ(messages_.Texts(), std::vector<QString>{question});
+    EXPECT_TRUE(fake_.calls.isEmpty());
+    EXPECT_TRUE(send.SendSucceeded());
+    EXPECT_TRUE(QFile::exists(send_ + "Ap3001"));
+    EXPECT_EQ(States(), QStringLiteral("%1:2 %2:2 / 222 2").arg(first_).arg(second_));
+
+    // Receive: what already lies in the receive folder is applied.
+    WriteDocument("AP400", AnswerForFirst());
+    messages_.answers = {Answer::Yes};
+    EdiTransfer receive = Flow(kModeReceive, true);
+    receive.Activate();
+    EXPECT_TRUE(fake_.calls.isEmpty());
+    EXPECT_TRUE(receive.ReceiveSucceeded());
+    EXPECT_EQ(FirstTotals(), "3|2|0");
+
+    // With nothing there it says so.
+    messages_.answers = {Answer::Yes};
+    EdiTransfer empty = Flow(kModeReceive, true);
+    empty.Activate();
+    EXPECT_EQ(empty.Status(), QStringLiteral("수신 처리할 파일이 없습니다."));
+    EXPECT_TRUE(empty.StatusIsError());
+
+    // Answered No, the library is called after all, and a document left in the receive folder
+    // is put aside rather than applied as if it had just come in.
+    WriteDocument("AP400", AnswerForFirst());
+    fake_.answer.clear();
+    fake_.result = 0;
+    messages_.answers = {Answer::No};
+    EdiTransfer online = Flow(kModeReceive, true);
+    online.Activate();
+    EXPECT_EQ(fake_.calls, QStringList({"receive"}));
+    EXPECT_FALSE(online.ReceiveSucceeded());
+    EXPECT_EQ(online.Status(), QStringLiteral("수신 처리할 파일이 없습니다."));
+    EXPECT_TRUE(Files(recv_).isEmpty());
+    EXPECT_EQ(QDir(recv_ + "Unapplied").entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(EdiTransferTest, TheWindowRunsModeOneToTheEnd) {
+    ReadyBatches();
+    fake_.answer = AnswerForFirst();
+    TfmEdi window(Context(), &*calls_, paths_, QStringLiteral("APT0001"), false, kModeSendReceive);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || window.isVisible());
+    QTRY_VERIFY(window.SendButton()->isVisible() && window.SendButton()->isEnabled());
+    EXPECT_EQ(window.SendButton()->text(), QStringLiteral(" 송수신"));
+    EXPECT_EQ(window.Grid()->rowCount(), 2);
+    EXPECT_EQ(window.MsgLabel()->text(), QStringLiteral("\"송수신\" 버튼을 누르세요."));
+
+    QTest::mouseClick(window.SendButton(), Qt::LeftButton);
+    QTRY_VERIFY(window.ExitButton()->isEnabled());
+    EXPECT_FALSE(window.SendButton()->isVisible());
+    EXPECT_EQ(window.TitleLabel()->text(), QStringLiteral("수신 자료 내역 : "));
+    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    EXPECT_EQ(window.Grid()->item(0, 3)->text(), QStringLiteral("3"));
+    EXPECT_EQ(window.MsgLabel()->text(), QStringLiteral("수신된 자료의 처리가 완료되었습니다."));
+    EXPECT_EQ(FirstTotals(), "3|2|0");
+    QTest::mouseClick(window.ExitButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace wardbank
