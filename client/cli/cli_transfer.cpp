@@ -49,8 +49,9 @@ int RunTransfer(CliContext& context, const QStringList& arguments, int mode) {
     flow.changed = [&flow, &lastStatus] {
         if (flow.Status() == lastStatus) return;
         lastStatus = flow.Status();
-        CliContext::Print((flow.StatusIsError() ? QStringLiteral("[오류] ") : QStringLiteral("[상태] ")) +
-                          lastStatus);
+        CliContext::Print(
+            (flow.StatusIsError() ? QStringLiteral("[오류] ") : QStringLiteral("[상태] ")) +
+            lastStatus);
     };
     flow.showSummary = [](const TBankMadeSummary& s) {
         CliContext::Print(QStringLiteral("[이체의뢰자료 수신 결과] 총 건수 %1건, 총 금액 %2원")
@@ -64,7 +65,9 @@ int RunTransfer(CliContext& context, const QStringList& arguments, int mode) {
         CliContext::Print(flow.Caption() + ", " + c.institution + ", " + c.work + ", " + c.file +
                           ", " + c.count + ", " + c.amount);
     }
-    const bool failed = flow.StatusIsError() || flow.BuildFailed() || flow.ApplyFailed();
+    // Nothing waiting at the host is no failure of a scheduled run.
+    const bool failed = (flow.StatusIsError() && !flow.NothingReceived()) || flow.BuildFailed() ||
+                        flow.ApplyFailed();
     return failed ? kExitFailed : kExitOk;
 }
 

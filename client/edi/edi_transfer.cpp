@@ -66,8 +66,12 @@ TEdiCells EdiCells(const TEdiInfo& info) {
 
 EdiTransfer::EdiTransfer(TransferContext context, EdiCalls* calls, TPaths paths, QString loginId,
                          bool faultMode, int mode)
-    : ctx_(std::move(context)), calls_(calls), paths_(std::move(paths)),
-      login_id_(std::move(loginId)), fault_mode_(faultMode), mode_(mode) {
+    : ctx_(std::move(context)),
+      calls_(calls),
+      paths_(std::move(paths)),
+      login_id_(std::move(loginId)),
+      fault_mode_(faultMode),
+      mode_(mode) {
     status_ = Text("처리 준비중입니다.");
     title_ = mode_ <= kModeSendReceive ? kSendTitle : kReceiveTitle;
 }
@@ -93,8 +97,13 @@ void EdiTransfer::Activate() {
     activated_ = true;
     if (mode_ == kModeSend || mode_ == kModeSendReceive) {
         title_ = kSendTitle;
-        buttons_ = {mode_ == kModeSend ? Text(" 송 신") : Text(" 송수신"), true, false, true, false,
-                    false, false};
+        buttons_ = {mode_ == kModeSend ? Text(" 송 신") : Text(" 송수신"),
+                    true,
+                    false,
+                    true,
+                    false,
+                    false,
+                    false};
         Notify();
         ClearFolder(paths_.SendFolder, false);
         if (Build()) {
@@ -206,6 +215,7 @@ bool EdiTransfer::Transfer() {
     if (mode_ != kModeSend && !fault_mode_) ClearFolder(paths_.RecvFolder, true);
     SetStatus(Text("자료 ") + Caption() + Text(" 처리중입니다."));
     bool sent = false;
+    bool offline = false;
     switch (mode_) {
         case kModeSend:
             sent = FaultQuestion() || (calls_ && calls_->EdiSend());
@@ -220,7 +230,8 @@ bool EdiTransfer::Transfer() {
             break;
         case kModeReceive:
         case kModeReReceive:
-            if (FaultQuestion()) {
+            offline = FaultQuestion();
+            if (offline) {
                 receive_ok_ = true;
             } else {
                 if (fault_mode_) ClearFolder(paths_.RecvFolder, true);
@@ -229,8 +240,7 @@ bool EdiTransfer::Transfer() {
             }
             break;
     }
-    const QString failure =
-        calls_ ? calls_->LastResultMessage() : KeelboxMissingMessage(QString());
+    const QString failure = calls_ ? calls_->LastResultMessage() : KeelboxMissingMessage(QString());
     if (mode_ == kModeSend || mode_ == kModeSendReceive) {
         if (sent) {
             SetStatus(Text("송신 상태를 기록합니다."));
@@ -246,8 +256,10 @@ bool EdiTransfer::Transfer() {
     if (mode_ == kModeSend) return false;
     if (mode_ == kModeSendReceive) return receive_ok_;
     const bool waiting = DocumentsWaiting() > 0;
-    if (!waiting)
-        SetStatus(fault_mode_ ? Text("수신 처리할 파일이 없습니다.") : failure, true);
+    // The host had nothing for us, or the fault mode found nothing to apply: an answer, not
+    // a failure of the transfer.
+    nothing_received_ = !waiting && (offline || (calls_ && calls_->LastOpResult() == 0));
+    if (!waiting) SetStatus(fault_mode_ ? Text("수신 처리할 파일이 없습니다.") : failure, true);
     receive_ok_ = waiting;
     return waiting;
 }
@@ -283,9 +295,9 @@ void EdiTransfer::Apply() {
     lines_.clear();
     SetStatus(Text("수신된 자료를 처리중입니다. 잠시만 기다려 주십시오."));
     TBankMadeSummary summary;
-    const TReceiveResult result = ProcessReceivedFiles(
-        {ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
-         [this](const TEdiInfo& i) { AddLine(i); }, &summary, ctx_.log});
+    const TReceiveResult result =
+        ProcessReceivedFiles({ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
+                              [this](const TEdiInfo& i) { AddLine(i); }, &summary, ctx_.log});
     if (result.failed) {
         apply_failed_ = true;
         SetStatus(Text("수신 자료 처리중 오류가 발생하였습니다."), true);
@@ -300,8 +312,8 @@ void EdiTransfer::Apply() {
 void EdiTransfer::Log() {
     for (const TEdiInfo& info : lines_) {
         const TEdiCells c = EdiCells(info);
-        ctx_.Log(Caption() + ", " + c.institution + ", " + c.work + ", " + c.file + ", " +
-                 c.count + ", " + c.amount);
+        ctx_.Log(Caption() + ", " + c.institution + ", " + c.work + ", " + c.file + ", " + c.count +
+                 ", " + c.amount);
     }
 }
 

@@ -70,6 +70,8 @@ public:
     bool ReceiveSucceeded() const { return receive_ok_; }
     bool ApplyFailed() const { return apply_failed_; }
     bool BuildFailed() const { return build_failed_; }
+    // A receive that worked but found nothing waiting.
+    bool NothingReceived() const { return nothing_received_; }
 
 private:
     void SetStatus(const QString& text, bool red = false);
@@ -103,6 +105,7 @@ private:
     bool receive_ok_ = false;
     bool apply_failed_ = false;
     bool build_failed_ = false;
+    bool nothing_received_ = false;
 };
 
 }  // namespace wardbank
