@@ -1,27 +1,87 @@
 #!/usr/bin/env bash
-# Starts the system for a person to use: builds it, then starts the Wardbank client from the
-# staged program folder build/program (its tables, logs and settings live there; the
-# communication settings in the registry file, ${XDG_CONFIG_HOME:-~/.config}/wardbank/registry.db
-# unless WARDBANK_REGISTRY names another). Arguments are passed to the client: TEST switches
-# on its fault mode.
+# Starts the system for a person to use, on one machine: builds it, starts the sandbox EDI host
+# on 127.0.0.1 with a demo user, prepares a demo program folder on first run (an institution,
+# two ready batches of households, the communication settings pointing at the host) and starts
+# the Wardbank client on that folder. The host stops when the client ends.
+#
+#   scripts/run.sh              the client on the demo folder build/demo/program
+#   scripts/run.sh --fresh      the same with the demo folder made anew
+#   scripts/run.sh --headless   one send-and-receive round trip with wardbank-cli on a new demo
+#                               folder, printing the batches before and after
+#
+# Other arguments go to the client (TEST switches on its fault mode). The demo keeps its
+# settings in build/demo/registry.db unless WARDBANK_REGISTRY names another file.
 #
 # Without a display, run it under a virtual one (xvfb-run scripts/run.sh), or check it
 # unattended: QT_QPA_PLATFORM=offscreen WARDBANK_AUTOQUIT_MS=3000 scripts/run.sh
-# The sandbox peers (EDI host, upgrade server) are not started by this script yet; until they
-# are, sending and receiving have no host to talk to.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+
+headless=0
+fresh=0
+client_args=()
+for a in "$@"; do
+  case "$a" in
+    --headless) headless=1 ;;
+    --fresh) fresh=1 ;;
+    *) client_args+=("$a") ;;
+  esac
+done
+
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)"
-if [ ! -x build/program/wardbank ]; then
-  echo "The Wardbank client is not built yet: it arrives with later work." >&2
-  exit 1
+program=$top/build/program
+
+demo=$top/build/demo
+[ "$headless" = 1 ] && demo=$top/build/demo-headless
+if [ "$headless" = 1 ] || [ "$fresh" = 1 ]; then rm -rf "$demo"; fi
+mkdir -p "$demo/host"
+export WARDBANK_REGISTRY=${WARDBANK_REGISTRY:-$demo/registry.db}
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$demo/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 fi
+
+# The host's users: the office and the bank that answers its transfer requests. The bank
+# refuses one demo household's account, so every run shows a failed row too.
+printf 'APT0001 secret1\nNRB0000 bankpw bank\n' >"$demo/host/users.txt"
+[ -f "$demo/host/rules.txt" ] || printf '351-00-000004 X 0001\n' >"$demo/host/rules.txt"
+
+host_out=$demo/host/port.txt
+"$program/edihost" --port 0 --state "$demo/host" --users "$demo/host/users.txt" \
+  --log "$demo/host/edihost.log" >"$host_out" &
+host_pid=$!
+trap 'kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null || true' EXIT
+port=
+for _ in $(seq 200); do
+  port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$host_out")
+  [ -n "$port" ] && break
+  kill -0 "$host_pid" 2>/dev/null || { echo "The sandbox EDI host did not start." >&2; exit 1; }
+  sleep 0.05
+done
+[ -n "$port" ] || { echo "The sandbox EDI host gave no port." >&2; exit 1; }
+echo "Sandbox EDI host on 127.0.0.1:$port (log: $demo/host/edihost.log)"
+
+"$program/wardbank-demo" --program-folder "$demo/program" \
+  --database "$program/Data/Wardbank.db" --host-port "$port"
+
+cli=("$program/wardbank-cli" --program-folder "$demo/program")
+if [ "$headless" = 1 ]; then
+  echo "== Batches before"
+  "${cli[@]}" batches
+  echo "== Send and receive"
+  "${cli[@]}" sendreceive
+  echo "== Batches after"
+  "${cli[@]}" batches
+  exit 0
+fi
+
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found. Start it under a virtual display (xvfb-run scripts/run.sh) or" >&2
-  echo "unattended: QT_QPA_PLATFORM=offscreen WARDBANK_AUTOQUIT_MS=3000 scripts/run.sh" >&2
+  echo "unattended: QT_QPA_PLATFORM=offscreen WARDBANK_AUTOQUIT_MS=3000 scripts/run.sh," >&2
+  echo "or try the round trip without windows: scripts/run.sh --headless" >&2
   exit 1
 fi
-exec build/program/wardbank "$@"
+WARDBANK_PROGRAM_FOLDER=$demo/program "$program/wardbank" "${client_args[@]+"${client_args[@]}"}"
