@@ -74,7 +74,11 @@ TransferContext CliContext::Transfer() {
 }
 
 void CliContext::Print(const QString& line) {
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    // Message texts break their lines with bare returns, which a terminal would use to write
+    // the next line over the first.
+    QString shown = line;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    std::fprintf(stdout, "%s\n", shown.toUtf8().constData());
     std::fflush(stdout);
 }
 

@@ -1,0 +1,154 @@
+// wardbank-cli import as a process on a program folder of its own: the counts it prints,
+// Error.txt, the rows it stores and its exit codes.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "platform/text/cp949.h"
+
+namespace {
+
+struct CliRun {
+    int code;
+    QString out, err;
+};
+
+class CliImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_client_cli_import";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = qEnvironmentVariable("WB_TEST_SCRATCH") + "/" + info->name() + "/";
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_ + "Data");
+        ASSERT_TRUE(QFile::copy(WB_PROGRAM_DIR "/Data/Wardbank.db", folder_ + "Data/Wardbank.db"));
+        QFile(folder_ + "Data/Wardbank.db").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    void Sql(const QString& statement) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cli_test");
+            db.setDatabaseName(folder_ + "Data/Wardbank.db");
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        }
+        QSqlDatabase::removeDatabase("cli_test");
+    }
+    QString Value(const QString& statement) {
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cli_test");
+            db.setDatabaseName(folder_ + "Data/Wardbank.db");
+            QSqlQuery q(db);
+            if (db.open() && q.exec(statement) && q.next()) value = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("cli_test");
+        return value;
+    }
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        QFile f(folder_ + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    CliRun Cli(QStringList arguments) {
+        QProcess p;
+        p.setProgram(WB_PROGRAM_DIR "/wardbank-cli");
+        p.setArguments(QStringList{"--program-folder", folder_} + arguments);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WARDBANK_REGISTRY", folder_ + "registry.db");
+        p.setProcessEnvironment(env);
+        p.start();
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString folder_;
+};
+
+// 40 bytes: 동 1-4, 호 5-8, 입주자 9-16, 은행 17-18, 계좌 19-32, 금액 33-40.
+QByteArray Household(const char* dong, const char* bank, const char* account, const char* amount) {
+    auto field = [](const QString& text, int width) {
+        return QByteArray::fromStdString(platform::text::ToCp949(text.toStdString()))
+            .leftJustified(width, ' ', true);
+    };
+    return field(dong, 4) + field("1203", 4) + field(QStringLiteral("김철수"), 8) + field(bank, 2) +
+           field(account, 14) + field(amount, 8) + "\r\n";
+}
+
+TEST_F(CliImportTest, ImportConvertsAFileIntoABatchWithItsCountsAndErrorList) {
+    Sql("INSERT INTO UserCode (Name, APID, BankNoApt) VALUES ('푸른마을관리사무소', 'APT0001', "
+        "'351-22-0012345')");
+    Sql("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, TotNo, TotMoney) VALUES "
+        "(4, 'APT0001', '2026-12-13', 1, 0, 0)");
+    Sql("INSERT INTO APTCONV (Name, Len, DongS, DongN, HoS, HoN, NameS, NameN, BankCodeS, "
+        "BankCodeN, BankNoS, BankNoN, IcheMoneyS, IcheMoneyN, IcheDateS, IcheDateN, NapbuNoS, "
+        "NapbuNoN) VALUES ('관리비', 42, 1, 4, 5, 4, 9, 8, 17, 2, 19, 14, 33, 8, 0, 0, 0, 0)");
+    const QString file =
+        WriteFile("households.txt", Household("101", "11", "123-45-678901", "1000") +
+                                        Household("102", "35", "12-34-567890", "2000") +
+                                        Household("103", "13", "1234567890123", "3000"));
+    CliRun run = Cli({"import", "4", file, "--layout", QStringLiteral("관리비")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString() << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("2 건의 자료가 변환되었습니다.")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("총 1 건의 자료에서 오류가 발견되었습니다.")));
+    // Line breaks of a message reach the output as line breaks, never as bare returns.
+    EXPECT_FALSE(run.out.contains(u'\r'));
+    QFile errors(folder_ + "Temp/Error.txt");
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromStdString(platform::text::FromCp949(errors.readAll().toStdString()))
+                    .endsWith(QStringLiteral("   오류 : 타행계좌 처리불가\r\n")));
+    EXPECT_EQ(Value("SELECT GROUP_CONCAT(Dong || '/' || BankNo || '/' || IcheMoney, ' ') FROM "
+                    "(SELECT * FROM Apt2 WHERE AptID = 4 ORDER BY DataNo)"),
+              "101/123-45-678901/1000 103/123456-78-90123/3000");
+    // The monthly log of the program folder has the conversion's lines.
+    EXPECT_FALSE(QDir(folder_).entryList({"*.log", "*.LOG", "*.Log"}, QDir::Files).isEmpty());
+
+    // Nothing taken: failure, and the batch keeps the rows it had.
+    const QString allBad = WriteFile("bad.txt", Household("104", "35", "12-34-567890", "1000"));
+    run = Cli({"import", "4", allBad, "--layout", QStringLiteral("관리비")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("0 건의 자료가 변환되었습니다.")));
+
+    struct Case {
+        QStringList args;
+        int code;
+        const char* said;  // in the output or the error output
+    } cases[] = {
+        {{"import", "4", folder_ + "none.txt", "--layout", QStringLiteral("관리비")},
+         1,
+         "화일을 열 수 없습니다"},
+        {{"import", "4", folder_ + "Data", "--layout", QStringLiteral("관리비")},
+         1,
+         "화일을 열 수 없습니다"},
+        {{"import", "4", WriteFile("utf8.txt", QStringLiteral("101 김철수\r\n").toUtf8()),
+          "--layout", QStringLiteral("관리비")},
+         1,
+         "CP949"},
+        {{"import", "4", file, "--layout", QStringLiteral("없는설정")}, 1, "없는설정"},
+        {{"import", "9", file, "--layout", QStringLiteral("관리비")}, 1, "이체자료 9"},
+        {{"import", "4", file}, 2, "사용법"},
+        {{"import", "four", file, "--layout", QStringLiteral("관리비")}, 2, "사용법"},
+    };
+    for (const Case& c : cases) {
+        run = Cli(c.args);
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.said)))
+            << c.args.join(' ').toStdString() << ": " << (run.out + run.err).toStdString();
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM Apt2 WHERE AptID = 4"), "2");
+}
+
+}  // namespace
