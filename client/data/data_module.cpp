@@ -71,6 +71,9 @@ bool TDM1::Open(const QString& dataFolder) {
         Close();
         return false;
     }
+    // A batch of many thousand rows is read and written whole: a page cache of 64 MiB keeps it
+    // in memory instead of going to the file for every page (the default holds about 2 MiB).
+    probe.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     probe = QSqlQuery();
     RefreshTables();
     return true;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -20,6 +22,8 @@ namespace wardbank {
 namespace {
 
 constexpr qint64 kRecordLength = 100;
+// Row keys put into one result update; far below the length limit of a statement.
+constexpr std::size_t kIdsPerUpdate = 5000;
 // A received document larger than this is not a document of this service.
 constexpr qint64 kLargestDocument = 512LL * 1024 * 1024;
 
@@ -34,7 +38,11 @@ struct Refused {
 // The field of a record decoded from CP949, as it stands (blanks kept).
 QString Field(const std::string& record, std::size_t offset, std::size_t width) {
     if (offset >= record.size()) return {};
-    return QString::fromStdString(platform::text::FromCp949(record.substr(offset, width)));
+    const std::string_view bytes = std::string_view(record).substr(offset, width);
+    // Most fields are digits and blanks: plain ASCII needs no conversion.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    return QString::fromStdString(platform::text::FromCp949(std::string(bytes)));
 }
 
 qint64 NumberField(const std::string& record, std::size_t offset, std::size_t width,
@@ -68,6 +76,7 @@ public:
     Ap400Reader(const TReceiveProcessing& p, const QString& name) : p_(p), name_(name) {}
 
     void Read(const std::string& bytes) {
+        today_ = p_.today.toString(QStringLiteral("yyyy-MM-dd"));
         // Records of exactly 100 bytes; a short tail ends the document.
         for (std::size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength) {
             const std::string record = bytes.substr(at, kRecordLength);
@@ -79,6 +88,7 @@ public:
             else if (kind == "33" && in_block_)
                 Trailer();
         }
+        FlushResults();  // rows of a block whose trailer never came
     }
     std::vector<TEdiInfo> lines;
 
@@ -118,10 +128,11 @@ private:
         }
         block_batches_.clear();
         QSqlQuery block(p_.data.Database());
-        RunStatement(block,
-                     QStringLiteral("SELECT AptID FROM Apt1 WHERE TRIM(GiganID) = ? AND IcheDate = ? "
-                                    "AND SendDate IS ? AND Stime IS ? AND AptID >= ? ORDER BY AptID"),
-                     {code, date, first.value(0), first.value(1), aptId}, nullptr);
+        RunStatement(
+            block,
+            QStringLiteral("SELECT AptID FROM Apt1 WHERE TRIM(GiganID) = ? AND IcheDate = ? "
+                           "AND SendDate IS ? AND Stime IS ? AND AptID >= ? ORDER BY AptID"),
+            {code, date, first.value(0), first.value(1), aptId}, nullptr);
         while (block.next())
             block_batches_.push_back(block.value(0).toInt());
         segment_ = 0;
@@ -139,11 +150,11 @@ private:
                                     "BankCode FROM Apt2 WHERE AptID = ? ORDER BY Apt2ID"),
                      {apt_id_}, nullptr);
         while (q.next()) {
-            const QString key = Key(q.value(1).toString(), q.value(2).toString(),
-                                    q.value(3).toString(), q.value(4).toString(),
-                                    q.value(5).toString());
-            first_row_.try_emplace(key, StoredRow{q.value(0).toInt(), q.value(6).toLongLong(),
-                                                  q.value(7).toString()});
+            const QString key =
+                Key(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    q.value(4).toString(), q.value(5).toString());
+            first_row_.try_emplace(
+                key, StoredRow{q.value(0).toInt(), q.value(6).toLongLong(), q.value(7).toString()});
         }
     }
 
@@ -154,30 +165,27 @@ private:
         const qint64 amount = NumberField(record, 79, 7, "이체금액");
         const QString flag = Field(record, 93, 1);
         const QString result = Field(record, 94, 4);
-        const QString today = p_.today.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString& today = today_;
         const QString key = Key(aptName, danJi, dong, ho, current_date_);
         QSqlDatabase db = p_.data.Database();
         StoredRow row;
         if (auto it = first_row_.find(key); it != first_row_.end()) {
             row = it->second;
-            Run(db,
-                QStringLiteral("UPDATE Apt2 SET IcheYebu = ?, ResultID = ?, Rdate = ?, State = ? "
-                               "WHERE Apt2ID = ?"),
-                {flag, result, today, int(kStateReceived), row.apt2Id});
+            pending_[row.apt2Id] = {flag, result};
         } else {
             const QString d = dong.trimmed(), h = ho.trimmed();
             QSqlQuery insert(db);
             QString error;
-            if (!RunStatement(insert,
-                              QStringLiteral("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, "
-                                             "IcheMoney, IcheYebu, ResultID, NabBuName, AptName, "
-                                             "DanJi, Dong, DongInt, Ho, HoInt, Rdate, State) "
-                                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                              {apt_id_, bank, Field(record, 9, 14).trimmed(), current_date_,
-                               amount, flag, result, Field(record, 69, 10).trimmed(),
-                               aptName.trimmed(), danJi.trimmed(), d, WholeNumberOrZero(d), h,
-                               WholeNumberOrZero(h), today, int(kStateReceived)},
-                              &error))
+            if (!RunStatement(
+                    insert,
+                    QStringLiteral("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, "
+                                   "IcheMoney, IcheYebu, ResultID, NabBuName, AptName, "
+                                   "DanJi, Dong, DongInt, Ho, HoInt, Rdate, State) "
+                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                    {apt_id_, bank, Field(record, 9, 14).trimmed(), current_date_, amount, flag,
+                     result, Field(record, 69, 10).trimmed(), aptName.trimmed(), danJi.trimmed(), d,
+                     WholeNumberOrZero(d), h, WholeNumberOrZero(h), today, int(kStateReceived)},
+                    &error))
                 throw Refused{error};
             row = {insert.lastInsertId().toInt(), amount, bank};
             first_row_.try_emplace(key, row);
@@ -199,7 +207,35 @@ private:
         line_.amount += row.amount;
     }
 
+    // The results read so far, written with one statement for each result and up to
+    // kIdsPerUpdate rows: a document of a hundred thousand rows would otherwise take as many
+    // statements. A row named twice keeps its last result, as when each was written at once.
+    void FlushResults() {
+        std::map<std::pair<QString, QString>, std::vector<int>> byResult;
+        for (const auto& [apt2Id, outcome] : pending_)
+            byResult[outcome].push_back(apt2Id);
+        pending_.clear();
+        const QString& today = today_;
+        for (const auto& [outcome, ids] : byResult) {
+            for (std::size_t from = 0; from < ids.size(); from += kIdsPerUpdate) {
+                QString list;
+                const std::size_t to = std::min(ids.size(), from + kIdsPerUpdate);
+                list.reserve(int(to - from) * 8);
+                for (std::size_t i = from; i < to; ++i) {
+                    if (i > from) list += u',';
+                    list += QString::number(ids[i]);
+                }
+                Run(p_.data.Database(),
+                    QStringLiteral("UPDATE Apt2 SET IcheYebu = ?, ResultID = ?, Rdate = ?, "
+                                   "State = ? WHERE Apt2ID IN (%1)")
+                        .arg(list),
+                    {outcome.first, outcome.second, today, int(kStateReceived)});
+            }
+        }
+    }
+
     void Trailer() {
+        FlushResults();
         Run(p_.data.Database(),
             QStringLiteral("UPDATE Apt1 SET E1TotNo = ?, E1TotMon = ?, E1JunNo = ?, E1JunMon = ?, "
                            "E1JoNo = 0, E1JoMon = 0, E1SucNo = ?, E1SucMon = ?, State = ?, "
@@ -232,6 +268,9 @@ private:
     TBatchTotals totals_;
     TEdiInfo line_;
     std::unordered_map<QString, StoredRow> first_row_;
+    QString today_;  // the processing date as the tables keep dates
+    // Result flag and code of each row read since the last flush, by Apt2ID.
+    std::unordered_map<int, std::pair<QString, QString>> pending_;
     std::vector<int> block_batches_;
     std::size_t segment_ = 0;
 };
@@ -270,8 +309,10 @@ private:
         const QString account = Field(line, 16, 14).trimmed();
         const QString date = DateField(line, 38);
         QSqlQuery inst(db);
-        RunStatement(inst, QStringLiteral("SELECT Rec FROM UserCode WHERE TRIM(APID) = ? ORDER BY Rec LIMIT 1"),
-                     {code.trimmed()}, nullptr);
+        RunStatement(
+            inst,
+            QStringLiteral("SELECT Rec FROM UserCode WHERE TRIM(APID) = ? ORDER BY Rec LIMIT 1"),
+            {code.trimmed()}, nullptr);
         if (inst.next())
             Run(db, QStringLiteral("UPDATE UserCode SET BankNoApt = ? WHERE Rec = ?"),
                 {account, inst.value(0)});
@@ -315,7 +356,8 @@ private:
     // A bank-made batch shows the count and sum of the rows it got.
     void CloseBatch() {
         if (apt_id_ <= 0) return;
-        Run(p_.data.Database(), QStringLiteral("UPDATE Apt1 SET TotNo = ?, TotMoney = ? WHERE AptID = ?"),
+        Run(p_.data.Database(),
+            QStringLiteral("UPDATE Apt1 SET TotNo = ?, TotMoney = ? WHERE AptID = ?"),
             {rows_, amount_, apt_id_});
         apt_id_ = 0;
     }
@@ -387,7 +429,8 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
     for (const QString& name : documents) {
         // The document leaves the receive folder before it is applied, so a document is never
         // applied twice; it comes back when it could not be applied.
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
         const QString kept = applied + stamp + u'-' + name;
         if (!QFile::rename(p.recvFolder + name, kept)) {
             result.failed = true;
