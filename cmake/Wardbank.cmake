@@ -13,9 +13,23 @@ function(wb_module name)
   target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS} PRIVATE ${M_PRIVATE_LIBS})
 endfunction()
 
+# wb_version_resource(target): gives a program or shared library its version resource, the
+# section ".wbversion" that platform/process/file_version.h reads: "FileVersion", a zero
+# byte, the project version and zero padding to 64 bytes.
+function(wb_version_resource target)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_resource.c)
+  file(CONFIGURE OUTPUT ${source} CONTENT
+"/* The version resource of this file (generated). */
+__attribute__((used, section(\".wbversion\"), aligned(1)))
+static const char wb_version_resource[64] = \"FileVersion\\0\" \"@PROJECT_VERSION@\";
+" @ONLY)
+  target_sources(${target} PRIVATE ${source})
+endfunction()
+
 # wb_stage(target): puts a deliverable (program or shared library) into the staged
-# program folder, finding its companion libraries beside itself.
+# program folder, finding its companion libraries beside itself, with its version resource.
 function(wb_stage target)
+  wb_version_resource(${target})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${WB_PROGRAM_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${WB_PROGRAM_DIR}

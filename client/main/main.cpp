@@ -31,6 +31,7 @@
 #include "client/main/qt_message_service.h"
 #include "client/main/scripted_messages.h"
 #include "client/main/startup.h"
+#include "client/main/upgrade_check.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/firm_ini.h"
 #include "client/settings/paths.h"
@@ -38,6 +39,7 @@
 #include "client/transfer/batch_window.h"
 #include "client/transfer/grid_layout.h"
 #include "client/transfer/group_window.h"
+#include "interfaces/patchline.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry.h"
 
@@ -64,6 +66,23 @@ QString NoticeUrl() {
     if (qEnvironmentVariableIsSet("WARDBANK_NOTICE_URL"))
         return qEnvironmentVariable("WARDBANK_NOTICE_URL").trimmed();
     return QString::fromLatin1(kDefaultNoticeUrl);
+}
+
+// The upgrade client works relative to the working folder until it knows the main folder, so
+// the check runs in the program folder.
+bool CheckForUpgrade(platform::registry::Store& registry, const Installation& installation,
+                     const TPaths& paths, MessageService& messages) {
+    const QString programFile = QCoreApplication::applicationFilePath();
+    const VersionFiles files{paths.ProgramFolder, programFile,
+                             QCoreApplication::applicationDirPath()};
+    if (!RegisterVersions(registry, files)) return false;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(paths.ProgramFolder);
+    const bool started = RunUpgradeCheck(messages, &StartUpgrade, ReadLoginId(installation), [&] {
+        return LaunchApplier(programFile, paths.ProgramFolder);
+    });
+    QDir::setCurrent(previous);
+    return started;
 }
 
 int Run(WardbankApplication& app) {
@@ -118,8 +137,9 @@ int Run(WardbankApplication& app) {
     if (!autoQuit) wait->show();
     QCoreApplication::processEvents();
 
-    // Version registration and the upgrade check come here, before the main window, once
-    // the upgrade client library is linked.
+    // Steps 8 and 9: the installed versions for the upgrade client, then the upgrade check.
+    // An applier that started is about to replace the program files: this copy ends at once.
+    if (CheckForUpgrade(*registry, installation, paths, messages)) return 0;
 
     const QString programFolder = paths.ProgramFolder;
     LogWriter log = [programFolder](const QString& message, bool error) {

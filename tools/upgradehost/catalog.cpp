@@ -1,0 +1,121 @@
+#include "tools/upgradehost/catalog.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/fs/fs.h"
+#include "platform/text/ascii.h"
+
+namespace upgradehost {
+namespace {
+
+constexpr std::size_t kUserIdWidth = 10;
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+bool IsNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// "<name:version>" entries; false when the list is not made of them.
+bool ParseList(std::string_view list, std::vector<InstalledEntry>* entries) {
+    if (list == "<:>") return true;
+    while (!list.empty()) {
+        const std::size_t end = list.find('>');
+        if (list.front() != '<' || end == std::string_view::npos) return false;
+        const std::string_view entry = list.substr(1, end - 1);
+        const std::size_t colon = entry.find(':');
+        if (colon == std::string_view::npos) return false;
+        entries->push_back(
+            {std::string(entry.substr(0, colon)), std::string(entry.substr(colon + 1))});
+        list.remove_prefix(end + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<LoginRequest> ParseLoginRequest(std::string_view body) {
+    if (body.size() < 1 + kUserIdWidth + 1 || body.front() != 'S' || body.back() != '\x03')
+        return std::nullopt;
+    body.remove_suffix(1);
+    LoginRequest request;
+    std::string_view user = body.substr(1, kUserIdWidth);
+    while (!user.empty() && user.front() == ' ')
+        user.remove_prefix(1);
+    request.userId = user;
+    std::string_view rest = body.substr(1 + kUserIdWidth);
+    const std::size_t list = rest.find('<');
+    if (list == std::string_view::npos) return std::nullopt;
+    request.productCode = rest.substr(0, list);
+    if (!ParseList(rest.substr(list), &request.installed)) return std::nullopt;
+    return request;
+}
+
+int CompareVersions(std::string_view a, std::string_view b) {
+    const std::vector<std::string_view> left = Split(a, '.');
+    const std::vector<std::string_view> right = Split(b, '.');
+    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const std::string_view x = i < left.size() ? left[i] : "0";
+        const std::string_view y = i < right.size() ? right[i] : "0";
+        if (IsNumber(x) && IsNumber(y)) {
+            const long nx = std::stol(std::string(x)), ny = std::stol(std::string(y));
+            if (nx != ny) return nx < ny ? -1 : 1;
+        } else if (const int c = x.compare(y); c != 0) {
+            return c < 0 ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+bool ReadManifest(const std::filesystem::path& manifest, const std::filesystem::path& folder,
+                  std::vector<Offer>* offers, std::string* error) {
+    std::ifstream in(manifest);
+    if (!in) {
+        *error = "cannot read the manifest " + manifest.string();
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream fields(line);
+        std::string name, version;
+        if (!(fields >> name) || name.starts_with("#")) continue;
+        fields >> version;
+        if (!platform::fs::IsPlainFileName(name) || version.empty() ||
+            !std::filesystem::is_regular_file(folder / name)) {
+            *error =
+                "manifest line not usable (a plain file name of the folder and a version): " + line;
+            return false;
+        }
+        offers->push_back({name, version, folder / name});
+    }
+    return true;
+}
+
+std::vector<Offer> NewerFiles(const std::vector<Offer>& offers,
+                              const std::vector<InstalledEntry>& installed) {
+    std::vector<Offer> newer;
+    for (const Offer& offer : offers) {
+        bool older = true;
+        for (const InstalledEntry& entry : installed)
+            if (platform::text::EqualsNoCase(entry.name, offer.name))
+                older = CompareVersions(entry.version, offer.version) < 0;
+        if (older) newer.push_back(offer);
+    }
+    return newer;
+}
+
+}  // namespace upgradehost
