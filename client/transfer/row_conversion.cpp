@@ -1,5 +1,8 @@
 #include "client/transfer/row_conversion.h"
 
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -56,7 +59,10 @@ double WholeNumberOrZero(const QString& text) {
     const QString t = text.trimmed();
     const QString digits = t.startsWith(u'-') || t.startsWith(u'+') ? t.mid(1) : t;
     if (!AllDigits(digits) || digits.size() > 15) return 0;
-    const double value = digits.toDouble();
+    qint64 whole = 0;  // 15 digits fit, and the double holds them exactly
+    for (const QChar c : digits)
+        whole = whole * 10 + (c.unicode() - u'0');
+    const double value = double(whole);
     return t.startsWith(u'-') ? -value : value;
 }
 
@@ -68,7 +74,8 @@ std::optional<qint64> ParseMoney(const QString& text) {
     QString whole = point < 0 ? t : t.left(point);
     const QString fraction = point < 0 ? QString() : t.mid(point + 1);
     // Amounts are whole won: a fraction is accepted only when it is all zeros.
-    if (point >= 0 && !fraction.isEmpty() && !(AllDigits(fraction) && fraction.count(u'0') == fraction.size()))
+    if (point >= 0 && !fraction.isEmpty() &&
+        !(AllDigits(fraction) && fraction.count(u'0') == fraction.size()))
         return std::nullopt;
     if (whole.isEmpty() && point >= 0 && !fraction.isEmpty()) whole = QStringLiteral("0");
     if (!AllDigits(whole)) return std::nullopt;
@@ -80,7 +87,9 @@ std::optional<qint64> ParseMoney(const QString& text) {
 
 TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImportLayout& layout,
                                          const TConversionRules& rules) {
-    auto fail = [](const char* message) { return TConversionResult{std::nullopt, QString::fromUtf8(message)}; };
+    auto fail = [](const char* message) {
+        return TConversionResult{std::nullopt, QString::fromUtf8(message)};
+    };
     const auto& f = layout.fields;
     THouseholdRow row;
 
@@ -144,12 +153,46 @@ bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId, const Q
     return writer.Store(row, error);
 }
 
+// The insert runs on the connection's own SQLite handle: binding through the generic query
+// layer costs several times what SQLite itself needs for a row, and a file of a hundred
+// thousand households is stored row by row. The statement takes part in the connection's open
+// transaction like any other.
 struct HouseholdRowWriter::Statement {
-    explicit Statement(QSqlDatabase db) : insert(db), next(db) {}
-    QSqlQuery insert;
+    explicit Statement(QSqlDatabase database) : db(std::move(database)), next(db) {}
+    ~Statement() { sqlite3_finalize(insert); }
+    QSqlDatabase db;
+    sqlite3* handle = nullptr;
+    sqlite3_stmt* insert = nullptr;
     QSqlQuery next;
     bool prepared = false;
 };
+
+namespace {
+
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver()) return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Binds a text as the statement's copy of its UTF-16 units; an empty text stays empty, not
+// NULL, as the query layer stores it.
+int BindText(sqlite3_stmt* statement, int index, const QString& text) {
+    return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2),
+                               SQLITE_TRANSIENT);
+}
+
+// The CP949 width of a text, at most two bytes a character; exact for the Korean and ASCII
+// texts of a household, never below the real width.
+qsizetype WidthBound(const QString& text) {
+    qsizetype width = 0;
+    for (const QChar c : text)
+        width += c.unicode() < 0x80 ? 1 : 2;
+    return width;
+}
+
+}  // namespace
 
 HouseholdRowWriter::HouseholdRowWriter(QSqlDatabase db, const QString& table, int aptId,
                                        QString icheDate)
@@ -160,15 +203,27 @@ HouseholdRowWriter::HouseholdRowWriter(QSqlDatabase db, const QString& table, in
                 table.compare(u"GroupAp2", Qt::CaseInsensitive) == 0))
         table_ = QString::fromLatin1(def->name);
     if (table_.isEmpty()) return;
-    statement_->prepared =
-        statement_->insert.prepare(
-            QStringLiteral("INSERT INTO %1 (AptID, IcheYebu, State, Dong, DongInt, Ho, HoInt, "
-                           "Bigo, BankCode, BankNo, IcheMoney, NapbuNo, Kita, IcheDate, DataNo) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(table_)) &&
-        statement_->next.prepare(
-            QStringLiteral("SELECT COALESCE(MAX(DataNo), 0) + 1 FROM %1 WHERE AptID = ?")
-                .arg(table_));
+    for (std::size_t i = 0; i < kTextFields.size(); ++i)
+        text_sizes_[i] = TextFieldSize(table_, QString::fromLatin1(kTextFields[i])).value_or(0);
+    statement_->handle = SqliteHandle(db);
+    if (!statement_->handle) {
+        detail_ = QStringLiteral("no SQLite connection");
+        return;
+    }
+    const QByteArray sql =
+        QStringLiteral(
+            "INSERT INTO %1 (AptID, IcheYebu, State, Dong, DongInt, Ho, HoInt, Bigo, "
+            "BankCode, BankNo, IcheMoney, NapbuNo, Kita, IcheDate, DataNo) VALUES (?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(table_)
+            .toUtf8();
+    if (sqlite3_prepare_v2(statement_->handle, sql.constData(), int(sql.size()),
+                           &statement_->insert, nullptr) != SQLITE_OK) {
+        detail_ = QString::fromUtf8(sqlite3_errmsg(statement_->handle));
+        return;
+    }
+    statement_->prepared = statement_->next.prepare(
+        QStringLiteral("SELECT COALESCE(MAX(DataNo), 0) + 1 FROM %1 WHERE AptID = ?").arg(table_));
 }
 
 HouseholdRowWriter::~HouseholdRowWriter() = default;
@@ -180,15 +235,14 @@ bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
         return false;
     };
     if (!statement_->prepared) return fail(unknown);
-    // Over-long text is refused with its own message rather than cut.
-    const std::pair<const char*, const QString*> texts[] = {
-        {"Dong", &row.Dong},       {"Ho", &row.Ho},           {"Bigo", &row.Bigo},
-        {"BankCode", &row.BankCode}, {"BankNo", &row.BankNo}, {"NapbuNo", &row.NapbuNo},
-        {"Kita", &row.Kita}};
-    for (const auto& [name, value] : texts) {
-        // Plain ASCII that fits in any case needs no look-up.
-        if (value->size() <= 2) continue;
-        if (QString refused = CheckFieldValue(table_, QString::fromLatin1(name), *value);
+    // Over-long text is refused with its own message rather than cut. Most texts are short
+    // enough at two bytes a character; only the others are measured exactly.
+    const std::array<const QString*, kTextFields.size()> texts = {
+        &row.Dong, &row.Ho, &row.Bigo, &row.BankCode, &row.BankNo, &row.NapbuNo, &row.Kita};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (WidthBound(*texts[i]) <= text_sizes_[i]) continue;
+        if (QString refused =
+                CheckFieldValue(table_, QString::fromLatin1(kTextFields[i]), *texts[i]);
             !refused.isEmpty())
             return fail(refused);
     }
@@ -202,26 +256,30 @@ bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
         next_data_no_ = next.value(0).toLongLong();
         next.finish();
     }
-    QSqlQuery& insert = statement_->insert;
-    insert.addBindValue(apt_id_);
-    insert.addBindValue(QString::fromLatin1(kFlagNoResult));
-    insert.addBindValue(int(kStateReady));
-    insert.addBindValue(row.Dong);
-    insert.addBindValue(row.DongInt);
-    insert.addBindValue(row.Ho);
-    insert.addBindValue(row.HoInt);
-    insert.addBindValue(row.Bigo);
-    insert.addBindValue(row.BankCode);
-    insert.addBindValue(row.BankNo);
-    insert.addBindValue(row.IcheMoney);
-    insert.addBindValue(row.NapbuNo);
-    insert.addBindValue(row.Kita);
-    insert.addBindValue(iche_date_.isEmpty() ? QVariant() : QVariant(iche_date_));
-    insert.addBindValue(next_data_no_);
-    if (!insert.exec()) {
-        detail_ = insert.lastError().text();
-        return fail(unknown);
-    }
+    sqlite3_stmt* insert = statement_->insert;
+    int bound = sqlite3_bind_int(insert, 1, apt_id_);
+    auto bind = [&](int result) {
+        if (bound == SQLITE_OK) bound = result;
+    };
+    bind(sqlite3_bind_text(insert, 2, kFlagNoResult, -1, SQLITE_STATIC));
+    bind(sqlite3_bind_int(insert, 3, kStateReady));
+    bind(BindText(insert, 4, row.Dong));
+    bind(sqlite3_bind_double(insert, 5, row.DongInt));
+    bind(BindText(insert, 6, row.Ho));
+    bind(sqlite3_bind_double(insert, 7, row.HoInt));
+    bind(BindText(insert, 8, row.Bigo));
+    bind(BindText(insert, 9, row.BankCode));
+    bind(BindText(insert, 10, row.BankNo));
+    bind(sqlite3_bind_int64(insert, 11, row.IcheMoney));
+    bind(BindText(insert, 12, row.NapbuNo));
+    bind(BindText(insert, 13, row.Kita));
+    bind(iche_date_.isEmpty() ? sqlite3_bind_null(insert, 14) : BindText(insert, 14, iche_date_));
+    bind(sqlite3_bind_int64(insert, 15, next_data_no_));
+    const int stepped = bound == SQLITE_OK ? sqlite3_step(insert) : bound;
+    if (stepped != SQLITE_DONE) detail_ = QString::fromUtf8(sqlite3_errmsg(statement_->handle));
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    if (stepped != SQLITE_DONE) return fail(unknown);
     ++next_data_no_;
     return true;
 }

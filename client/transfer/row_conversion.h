@@ -103,6 +103,10 @@ public:
 
 private:
     struct Statement;
+    // The text fields a row fills, with the widths their table allows.
+    static constexpr std::array<const char*, 7> kTextFields = {
+        "Dong", "Ho", "Bigo", "BankCode", "BankNo", "NapbuNo", "Kita"};
+    std::array<qsizetype, kTextFields.size()> text_sizes_{};
     QString table_;
     int apt_id_;
     QString iche_date_;
