@@ -47,6 +47,16 @@ bool FillTables(const QString& path, QString* failure) {
         };
         for (const char* sql : statements)
             ok = ok && q.exec(QString::fromUtf8(sql));
+        // The layout of the household file: pairs by position, the seventh holding the
+        // registration number and the eighth the account holder.
+        q.prepare(QStringLiteral(
+            "INSERT INTO APTCONV (Name, Len, DongS, DongN, HoS, HoN, NameS, NameN, BankCodeS, "
+            "BankCodeN, BankNoS, BankNoN, IcheMoneyS, IcheMoneyN, IcheDateS, IcheDateN, NapbuNoS, "
+            "NapbuNoN, BankNameS, BankNameN) VALUES (?, ?, 1, 4, 5, 4, 9, 10, 19, 2, 21, 16, 37, "
+            "10, 47, 13, 60, 10, 0, 0)"));
+        q.addBindValue(DemoLayoutName());
+        q.addBindValue(kDemoRecordLength);
+        ok = ok && q.exec();
         struct Household {
             int batch;
             const char* bank;
@@ -82,6 +92,39 @@ bool FillTables(const QString& path, QString* failure) {
     return ok;
 }
 
+// Fixed-length records: 동 1-4, 호 5-8, 입주자명 9-18, 은행코드 19-20, 계좌번호 21-36,
+// 이체금액 37-46 (zero-filled), 주민번호 47-59, 예금주명 60-69, a blank, CR LF.
+QByteArray DemoHouseholdRecords() {
+    struct Household {
+        const char *dong, *ho, *resident, *bank, *account;
+        int amount;
+        const char *napbuNo, *holder;
+    } households[] = {
+        {"103", "101", "한가람", "11", "123-45-678902", 132000, "7501011000001", "한가람"},
+        {"103", "102", "윤서진", "10", "301-23-456789", 98000, "8203152000002", "윤서진"},
+        {"103", "201", "장민호", "12", "123456-78-90124", 145500, "6907231000003", "장민호"},
+        {"103", "202", "오하늘", "13", "352-0123-4567-89", 87000, "9111042000004", "오지훈"},
+        {"103", "301", "서도현", "14", "234567-89-012345", 156000, "7804121000005", "서도현"},
+        {"103", "302", "임채원", "15", "345678-90-12345", 112300, "8509302000006", "임채원"},
+    };
+    static_assert(std::size(households) == kDemoHouseholds);
+    auto field = [](const QString& text, int width) {
+        return QByteArray::fromStdString(platform::text::ToCp949(text.toStdString()))
+            .leftJustified(width, ' ', true);
+    };
+    QByteArray records;
+    for (const Household& h : households) {
+        QByteArray record =
+            field(QString::fromUtf8(h.dong), 4) + field(QString::fromUtf8(h.ho), 4) +
+            field(QString::fromUtf8(h.resident), 10) + field(QString::fromUtf8(h.bank), 2) +
+            field(QString::fromUtf8(h.account), 16) +
+            QByteArray::number(h.amount).rightJustified(10, '0') +
+            field(QString::fromUtf8(h.napbuNo), 13) + field(QString::fromUtf8(h.holder), 10);
+        records += record.leftJustified(kDemoRecordLength - 2, ' ') + "\r\n";
+    }
+    return records;
+}
+
 }  // namespace
 
 bool PrepareDemoFolder(const DemoSetup& setup, QString* failure) {
@@ -94,6 +137,13 @@ bool PrepareDemoFolder(const DemoSetup& setup, QString* failure) {
             return Fail(failure, "cannot copy " + setup.database);
         QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         if (!FillTables(database, failure)) return false;
+    }
+    const QString households = folder + kDemoHouseholdFile;
+    if (!QFile::exists(households)) {
+        QFile file(households);
+        const QByteArray records = DemoHouseholdRecords();
+        if (!file.open(QIODevice::WriteOnly) || file.write(records) != records.size())
+            return Fail(failure, "cannot write " + households);
     }
 
     // The configuration of this program folder, under the root its client computes.

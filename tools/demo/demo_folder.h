@@ -1,7 +1,8 @@
 #pragma once
 // A program folder to try the whole system with on one machine: the client's tables with one
-// institution and two ready batches of households, and the communication configuration of
-// that folder pointing at a sandbox EDI host on loopback.
+// institution, two ready batches of households and an import layout, a household file to
+// import, and the communication configuration of that folder pointing at a sandbox EDI host
+// on loopback.
 
 #include <QString>
 
@@ -18,6 +19,17 @@ struct DemoSetup {
 // Writes the configuration every time (the host's port changes from run to run) and the
 // tables only when the folder has no database yet. False with a reason on failure.
 bool PrepareDemoFolder(const DemoSetup& setup, QString* failure);
+
+// The household file of the demo folder, to try the import with: fixed-length CP949 records
+// of kDemoRecordLength bytes (line break included), written when the folder has none.
+inline constexpr const char* kDemoHouseholdFile = "households.txt";
+inline constexpr int kDemoRecordLength = 72;
+// The import layout of that file, kept in the demo folder's tables.
+inline QString DemoLayoutName() {
+    return QStringLiteral("관리비 샘플");
+}
+// The number of households in it; every one passes the checks of a batch and of a group.
+inline constexpr int kDemoHouseholds = 6;
 
 // The households of the two demo batches: the bank's rules may refuse some accounts.
 inline QString DemoRefusedAccount() {

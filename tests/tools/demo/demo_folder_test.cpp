@@ -1,0 +1,79 @@
+// The demo program folder: its household file converts whole through its own layout, into a
+// batch and into a group alike, and a second preparation leaves both as they are.
+
+#include "tools/demo/demo_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include "client/data/data_module.h"
+#include "client/main/scripted_messages.h"
+#include "client/transfer/file_conversion.h"
+#include "platform/clock/clock.h"
+
+namespace {
+
+using namespace wardbank;
+
+TEST(DemoFolder, TheHouseholdFileConvertsWholeThroughItsLayout) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_demo_folder";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + "/demo/";
+    QDir(folder).removeRecursively();
+    QString failure;
+    const wbdemo::DemoSetup setup{folder, QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"), 1};
+    ASSERT_TRUE(wbdemo::PrepareDemoFolder(setup, &failure)) << failure.toStdString();
+    const QString file = folder + wbdemo::kDemoHouseholdFile;
+    QFile households(file);
+    ASSERT_TRUE(households.open(QIODevice::ReadOnly));
+    EXPECT_EQ(households.size(), wbdemo::kDemoHouseholds * wbdemo::kDemoRecordLength);
+    households.close();
+
+    TDM1 data;
+    ASSERT_TRUE(data.Open(folder + "Data/"));
+    const auto layout = FindLayout(data.Database(), wbdemo::DemoLayoutName());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->Len, wbdemo::kDemoRecordLength);
+    QSqlQuery(data.Database())
+        .exec(
+            "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, IcheDate, State, TotNo, "
+            "TotMoney) VALUES ('관리비', 1, 'APT0001', '2026-12-20', -1, 0, 0)");
+
+    ScriptedMessages messages;
+    platform::clock::FixedClock clock{{2026, 12, 12, 10, 0, 0, 0}};
+    const TransferContext context{data, messages, clock, {}};
+    const auto batch = BatchImportTarget(data, 1, 5000000, QStringLiteral("이체자료"), folder);
+    const auto group = GroupImportTarget(data, 1, 5000000, folder);
+    ASSERT_TRUE(batch && group);
+    for (const TImportTarget& target : {*batch, *group}) {
+        const TImportOutcome outcome = ConvertHouseholdFile(context, target, *layout, file);
+        EXPECT_EQ(outcome.status, TImportStatus::Converted) << target.table.toStdString();
+        EXPECT_EQ(outcome.stored, wbdemo::kDemoHouseholds) << target.table.toStdString();
+        EXPECT_EQ(outcome.rejected, 0) << target.table.toStdString();
+    }
+    QSqlQuery q(data.Database());
+    ASSERT_TRUE(
+        q.exec("SELECT Dong || '-' || Ho || '|' || Bigo || '|' || BankCode || '|' || BankNo "
+               "|| '|' || IcheMoney || '|' || NapbuNo || '|' || Kita FROM GroupAp2 ORDER BY "
+               "DataNo LIMIT 1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(),
+              QStringLiteral("103-101|한가람|11|123-45-678902|132000|7501011000001|한가람"));
+    q.finish();
+    data.Close();
+
+    // Prepared again: the tables and the file the office may have changed stay as they are.
+    ASSERT_TRUE(QFile::resize(file, 10));
+    ASSERT_TRUE(wbdemo::PrepareDemoFolder(setup, &failure)) << failure.toStdString();
+    EXPECT_EQ(QFile(file).size(), 10);
+}
+
+}  // namespace
