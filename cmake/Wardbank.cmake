@@ -38,11 +38,13 @@ function(wb_stage target)
     BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 
-# wb_test(name LABEL unit|ui|e2e SOURCES ... [LIBS ...] [ENV ...])
+# wb_test(name LABEL unit|ui|e2e SOURCES ... [LIBS ...] [ENV ...] [NETNS])
 # One GoogleTest (or Qt Test, with NO_GTEST) executable registered with CTest. Every test
-# gets a registry file and a scratch folder of its own.
+# gets a registry file and a scratch folder of its own. NETNS runs it in a network namespace
+# of its own with only a loopback interface, for tests that need fixed ports: tests running
+# side by side never meet on them.
 function(wb_test name)
-  cmake_parse_arguments(T "NO_GTEST" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_GTEST;NETNS" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -58,7 +60,12 @@ function(wb_test name)
     WB_PROGRAM_DIR="${WB_PROGRAM_DIR}"
     WB_VECTORS_DIR="${PROJECT_SOURCE_DIR}/../shared/vectors")
   set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_NETNS)
+    add_test(NAME ${name} COMMAND unshare --map-root-user --net
+      sh -c "ip link set lo up && exec \"$0\"" $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS ${T_LABEL}
     TIMEOUT 600
