@@ -78,9 +78,13 @@ TImportOutcome ConvertHouseholdFile(const TransferContext& ctx, const TImportTar
         return outcome;
     };
     QFile file(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    // Only a plain file: a device never ends and a pipe would hold the program at opening.
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return refuse(TImportStatus::FileRefused, FileCannotOpenMessage(fullName));
     const QByteArray sample = file.read(kFileSampleBytes);
+    // A file that fails at its first read is no empty file.
+    if (file.error() != QFileDevice::NoError)
+        return refuse(TImportStatus::ReadFailed, FileReadFailedMessage(fullName));
     const TFileVerdict verdict = InspectHouseholdSample(sample, layout.Len, file.atEnd());
     if (verdict != TFileVerdict::Text)
         return refuse(TImportStatus::FileRefused, FileVerdictMessage(verdict, fullName));

@@ -223,7 +223,7 @@ TFilePreview ReadFilePreview(QIODevice& device, int recordLength) {
 
 TFilePreview ReadFilePreview(const QString& path, int recordLength) {
     QFile file(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return {};
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
     return ReadFilePreview(file, recordLength);
 }
 

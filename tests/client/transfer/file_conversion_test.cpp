@@ -234,6 +234,15 @@ TEST_F(FileConversionTest, BadFilesConvertNothingOrExactlyTheGoodRecords) {
     }
     EXPECT_TRUE(ErrorFileText().contains(QStringLiteral("   오류 : 문자 코드 오류")));
 
+    // A device never ends: read in records of 52 bytes its zeros would be blanks forever.
+    EXPECT_EQ(Import(batch, "/dev/zero", Layout(52)).status, TImportStatus::FileRefused);
+    EXPECT_TRUE(ReadFilePreview(QStringLiteral("/dev/zero"), 52).records.isEmpty());
+    // A plain file that cannot be read from its first byte, whoever runs the test.
+    messages_.boxes.clear();
+    EXPECT_EQ(Import(batch, "/proc/self/mem", Layout(0)).status, TImportStatus::ReadFailed);
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_TRUE(messages_.Texts().front().startsWith(QStringLiteral("화일을 읽는 중 오류가")));
+
     if (geteuid() != 0) {  // the superuser reads any file
         const QString locked = WriteFile(good, "locked.txt");
         QFile(locked).setPermissions({});
