@@ -1,6 +1,7 @@
 // wardbank-cli import: converts a household file into an existing batch with a named import
 // layout, as the detail window's 자료변환 does: Error.txt for the rejected records, the same
-// counts, and a failure exit when the file could not be read or no record was taken.
+// counts, the batch recounted as the window's closing does, and a failure exit when the file
+// could not be read or no record was taken.
 
 #include "client/cli/commands.h"
 #include "client/settings/firm_ini.h"
@@ -43,7 +44,11 @@ int RunImport(CliContext& context, const QStringList& arguments) {
     }
     const TImportOutcome outcome =
         ConvertHouseholdFile(context.Transfer(), *target, *layout, positional[1]);
-    if (outcome.status != TImportStatus::Converted || outcome.stored == 0) return kExitFailed;
+    // As when the detail window closes: the batch's counts, sums and state follow its rows, so
+    // a batch filled here is ready to send and is sent with the right totals.
+    const bool recounted = detail.Close();
+    if (outcome.status != TImportStatus::Converted || outcome.stored == 0 || !recounted)
+        return kExitFailed;
     return kExitOk;
 }
 

@@ -91,7 +91,7 @@ TEST_F(CliImportTest, ImportConvertsAFileIntoABatchWithItsCountsAndErrorList) {
     Sql("INSERT INTO UserCode (Name, APID, BankNoApt) VALUES ('푸른마을관리사무소', 'APT0001', "
         "'351-22-0012345')");
     Sql("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, TotNo, TotMoney) VALUES "
-        "(4, 'APT0001', '2026-12-13', 1, 0, 0)");
+        "(4, 'APT0001', '2026-12-13', -1, 0, 0)");
     Sql("INSERT INTO APTCONV (Name, Len, DongS, DongN, HoS, HoN, NameS, NameN, BankCodeS, "
         "BankCodeN, BankNoS, BankNoN, IcheMoneyS, IcheMoneyN, IcheDateS, IcheDateN, NapbuNoS, "
         "NapbuNoN) VALUES ('관리비', 42, 1, 4, 5, 4, 9, 8, 17, 2, 19, 14, 33, 8, 0, 0, 0, 0)");
@@ -113,6 +113,9 @@ TEST_F(CliImportTest, ImportConvertsAFileIntoABatchWithItsCountsAndErrorList) {
     EXPECT_EQ(Value("SELECT GROUP_CONCAT(Dong || '/' || BankNo || '/' || IcheMoney, ' ') FROM "
                     "(SELECT * FROM Apt2 WHERE AptID = 4 ORDER BY DataNo)"),
               "101/123-45-678901/1000 103/123456-78-90123/3000");
+    // The batch is recounted as the detail window's closing does: a new batch becomes ready.
+    EXPECT_EQ(Value("SELECT State || '/' || TotNo || '/' || TotMoney FROM Apt1 WHERE AptID = 4"),
+              "1/2/4000");
     // The monthly log of the program folder has the conversion's lines.
     EXPECT_FALSE(QDir(folder_).entryList({"*.log", "*.LOG", "*.Log"}, QDir::Files).isEmpty());
 
