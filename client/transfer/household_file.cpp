@@ -180,15 +180,18 @@ bool HouseholdRecordReader::NextLine(QByteArray& record) {
 
 bool HouseholdRecordReader::NextFixed(QByteArray& record) {
     qint64 read = 0;
-    for (;;) {
-        if (pos_ >= buffer_.size() && !Fill()) return read > 0 && !failed_;
+    while (read < length_) {
+        if (pos_ >= buffer_.size() && !Fill()) {
+            // The end of the file: what was read is the short last record.
+            if (read == 0 || failed_) return false;
+            break;
+        }
         const qsizetype left = buffer_.size() - pos_;
         const qsizetype take = qsizetype(std::min<qint64>(left, length_ - read));
         const qsizetype room = kFixedRecordKept - record.size();
         if (room > 0) record.append(buffer_.constData() + pos_, std::min(take, room));
         pos_ += take;
         read += take;
-        if (read == length_) break;
     }
     record.replace('\0', ' ');
     return true;

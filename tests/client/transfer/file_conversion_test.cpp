@@ -71,6 +71,7 @@ TEST(HouseholdFile, LinesEndInLfCrLfOrCrAndKeep255Bytes) {
     // Fixed length: line breaks are characters, zero bytes blanks, the tail a short record.
     EXPECT_EQ(ReadAll(QByteArray("ab\r\ncd\r\ne", 9), 4), V({"ab\r\n", "cd\r\n", "e"}));
     EXPECT_EQ(ReadAll(QByteArray("a\0b", 3), 3), V({"a b"}));
+    EXPECT_EQ(ReadAll(QByteArray("a\0bc\0", 5), 3), V({"a b", "c "}));  // the short tail too
 }
 
 TEST(HouseholdFile, SamplesThatAreNoCp949TextAreRefused) {
