@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-nanum
   lrzsz gkermit
+  util-linux iproute2
   xvfb xauth
 )
 
