@@ -116,6 +116,9 @@ TEST(RowConversion, PiecesCountBytesAndNeverFailOnACutCharacter) {
     EXPECT_EQ(RecordPiece(record, 1, 0), "");
     EXPECT_EQ(WholeNumberOrZero("12A"), 0);
     EXPECT_EQ(WholeNumberOrZero(" 305 "), 305);
+    EXPECT_EQ(WholeNumberOrZero("-12"), -12);
+    EXPECT_EQ(WholeNumberOrZero("999999999999999"), 999999999999999.0);
+    EXPECT_EQ(WholeNumberOrZero("1000000000000000"), 0);  // 16 digits
 }
 
 class StoreRowTest : public wbtest::TransferFixture {};
@@ -137,6 +140,8 @@ TEST_F(StoreRowTest, StoresIntoBatchesAndGroupsWithFreshNumbers) {
     longName.Bigo = QStringLiteral("가나다라마바사아자차카");  // 22 bytes in a 20-byte field
     EXPECT_FALSE(StoreHouseholdRow(dm_.Database(), "GroupAp2", 1, "", longName, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("입주자명"))) << error.toStdString();
+    longName.Bigo.chop(1);  // 20 bytes fit
+    EXPECT_TRUE(StoreHouseholdRow(dm_.Database(), "GroupAp2", 1, "", longName, &error));
     EXPECT_FALSE(StoreHouseholdRow(dm_.Database(), "Apt1", batch, "", *row.row, &error));
     EXPECT_EQ(error, QStringLiteral("알수없는 오류"));
 }
