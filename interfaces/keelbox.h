@@ -30,6 +30,10 @@ KEELBOX_API int KEELBOX_CALL Send(const char* root);
 KEELBOX_API int KEELBOX_CALL Receive(const char* root);
 /* 1 after the window ran with both results filled in, else a frame code. */
 KEELBOX_API int KEELBOX_CALL SendReceive(const char* root, int* sendResult, int* receiveResult);
+/* How far the upload of the last Send or SendReceive of this process got: 0 no byte of the
+ * send file went out (the host cannot hold the documents), 1 the upload began but the host's
+ * acknowledgement never came (it may hold them), 2 the host acknowledged the file. */
+KEELBOX_API int KEELBOX_CALL LastSendStage(void);
 /* Receive with conditions the user sets in the window. */
 KEELBOX_API int KEELBOX_CALL ReReceive(const char* root);
 /* mode 1: a plain receive; any other mode: a re-receive with the period, partner ID and

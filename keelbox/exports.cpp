@@ -76,6 +76,10 @@ extern "C" KEELBOX_API int KEELBOX_CALL Send(const char* root) {
     return RunTransfer(root, OpKind::Send, Pick::Send);
 }
 
+extern "C" KEELBOX_API int KEELBOX_CALL LastSendStage(void) {
+    return int(keelbox::LastSendStage());
+}
+
 extern "C" KEELBOX_API int KEELBOX_CALL Receive(const char* root) {
     return RunTransfer(root, OpKind::Receive, Pick::Receive);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "client/edi/send_journal.h"
 #include "client/log/log.h"
 #include "platform/clock/clock.h"
 
@@ -23,16 +24,19 @@ bool CliContext::Start() {
     std::string error;
     registry_ = platform::registry::Store::OpenDefault(&error);
     if (!registry_) {
-        PrintError(QStringLiteral("설정 저장소를 열 수 없습니다: ") + QString::fromStdString(error));
+        PrintError(QStringLiteral("설정 저장소를 열 수 없습니다: ") +
+                   QString::fromStdString(error));
         return false;
     }
-    installation_ = std::make_unique<Installation>(*registry_, RegistryRoot(), paths_.ProgramFolder);
+    installation_ =
+        std::make_unique<Installation>(*registry_, RegistryRoot(), paths_.ProgramFolder);
     EnsureEdiConfig(*installation_);
     LoadFolderPaths(*installation_, paths_);
     lock_ = std::make_unique<LockFileMarker>(paths_.ProgramFolder);
     if (!lock_->Claim()) {
-        PrintError(QStringLiteral("이 프로그램 폴더의 아파트뱅킹이 실행 중입니다. 종료한 후 다시 "
-                                  "실행하십시오."));
+        PrintError(
+            QStringLiteral("이 프로그램 폴더의 아파트뱅킹이 실행 중입니다. 종료한 후 다시 "
+                           "실행하십시오."));
         return false;
     }
     if (!data_.Open(paths_.DataFolder)) {
@@ -43,6 +47,7 @@ bool CliContext::Start() {
         PrintError(QString::fromUtf8(kTablesUnusableMessage));
         return false;
     }
+    RecoverInterruptedSends(data_, messages_);
     return true;
 }
 
@@ -58,8 +63,9 @@ Answer CliMessages::ShowBox(BoxKind kind, const QString& caption, const QString&
                    buttons.buttons.end();
         };
         if (chosen && !offered(*chosen))
-            chosen = *chosen == Answer::Yes ? Answer::Ok : *chosen == Answer::No ? Answer::Cancel
-                                                                                  : *chosen;
+            chosen = *chosen == Answer::Yes  ? Answer::Ok
+                     : *chosen == Answer::No ? Answer::Cancel
+                                             : *chosen;
         if (chosen && offered(*chosen)) answers.push_back(*chosen);
     }
     return ScriptedMessages::ShowBox(kind, caption, text, buttons);

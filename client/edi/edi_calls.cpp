@@ -60,6 +60,7 @@ std::optional<KeelboxApi> LoadKeelbox(const QString& programFolder, QString* fai
     api.SendReceive = reinterpret_cast<KeelboxApi::SendReceiveCall>(sendReceive);
     api.ReReceive = reinterpret_cast<KeelboxApi::RootCall>(reReceive);
     api.ResultReceiveNoDlg = reinterpret_cast<KeelboxApi::RootCall>(results);
+    api.LastSendStage = reinterpret_cast<KeelboxApi::StageCall>(library->resolve("LastSendStage"));
     return api;
 }
 
@@ -145,8 +146,8 @@ bool EdiCalls::EdiResultReceive() {
 TSendReceiveOutcome EdiCalls::EdiSendReceive() {
     int sendValue = -1, receiveValue = -1;
     last_kind_ = kOpSendReceive;
-    last_result_ = api_.SendReceive ? api_.SendReceive(root_.c_str(), &sendValue, &receiveValue)
-                                    : -999;
+    last_result_ =
+        api_.SendReceive ? api_.SendReceive(root_.c_str(), &sendValue, &receiveValue) : -999;
     TSendReceiveOutcome outcome;
     outcome.sent = sendValue >= 0;
     outcome.received = receiveValue >= 0;

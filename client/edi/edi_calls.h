@@ -20,6 +20,9 @@ struct KeelboxApi {
     SendReceiveCall SendReceive = nullptr;
     RootCall ReReceive = nullptr;
     RootCall ResultReceiveNoDlg = nullptr;
+    // How far the last send's upload got; a library without it says nothing of that.
+    using StageCall = int (*)();
+    StageCall LastSendStage = nullptr;
 };
 
 // The library file's name in the program folder.
@@ -69,9 +72,18 @@ public:
     bool EdiReReceive();
     bool EdiResultReceive();
 
+    // How far the upload of the last send got (0 nothing left, 1 began, 2 acknowledged);
+    // nothing when the library cannot say.
+    std::optional<int> LastSendStage() const {
+        if (!api_.LastSendStage) return std::nullopt;
+        return api_.LastSendStage();
+    }
+
     int LastOpKind() const { return last_kind_; }
     int LastOpResult() const { return last_result_; }
-    QString LastResultMessage() const { return wardbank::LastResultMessage(last_kind_, last_result_); }
+    QString LastResultMessage() const {
+        return wardbank::LastResultMessage(last_kind_, last_result_);
+    }
 
 private:
     bool Call(int kind, KeelboxApi::RootCall call);

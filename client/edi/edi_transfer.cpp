@@ -7,7 +7,9 @@
 
 #include "client/data/codes.h"
 #include "client/data/store_transaction.h"
+#include "client/edi/crash_points.h"
 #include "client/edi/send_builder.h"
+#include "client/edi/send_journal.h"
 #include "client/transfer/money.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/fs/fs.h"
@@ -35,6 +37,17 @@ QString IdList(const std::vector<int>& ids) {
 }
 
 }  // namespace
+
+QString UnclearSendMessage(const std::vector<int>& batches) {
+    QStringList ids;
+    for (int id : batches)
+        ids << QString::number(id);
+    return Text(
+               "송신 중 연결이 끊어져 은행에 자료가 도착했는지 알 수 없습니다.\r\r자료번호: %1"
+               "\r\r두 번 출금되지 않도록 이 자료는 다시 보내지 않습니다. 송신결과 조회에서 "
+               "은행 도착 여부를 확인한 뒤 \"도착함\" 또는 \"도착 안 함\"으로 정리하십시오.")
+        .arg(ids.join(QStringLiteral(", ")));
+}
 
 QString EdiModeCaption(int mode) {
     switch (mode) {
@@ -154,14 +167,32 @@ void EdiTransfer::PressSend() {
     Notify();
 }
 
+QDateTime EdiTransfer::Now() const {
+    const auto t = ctx_.clock.Now();
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+}
+
 bool EdiTransfer::Build() {
-    const QDateTime now = [this] {
-        const auto t = ctx_.clock.Now();
-        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-    }();
     SetStatus(Text("송신 자료를 생성중입니다."));
-    const TBuildResult built = BuildSendDocuments(
-        {ctx_.data, paths_.SendFolder, login_id_, now, [this](const TEdiInfo& i) { AddLine(i); }});
+    // Batches whose last send may have reached the bank stay out until the user says.
+    SendJournal journal(ctx_.data);
+    QString journalError;
+    if (!journal.Ready(&journalError)) {
+        build_failed_ = true;
+        ctx_.Log(Caption() + Text(" 송신 기록부를 열 수 없습니다: ") + journalError, true);
+        SetStatus(Text("송신 자료 생성중 오류가 발생하였습니다."), true);
+        ctx_.messages.ErrorBox(Text("송신 기록부를 열 수 없어 송신하지 않습니다.\r\r") +
+                               journalError);
+        return false;
+    }
+    left_out_ = journal.OpenBatches();
+    if (!left_out_.empty()) {
+        ctx_.Log(OpenBatchesLeftOutMessage(left_out_).replace(u'\r', u' '), true);
+        ctx_.messages.InfoBox(OpenBatchesLeftOutMessage(left_out_));
+    }
+    const TBuildResult built =
+        BuildSendDocuments({ctx_.data, paths_.SendFolder, login_id_, Now(),
+                            [this](const TEdiInfo& i) { AddLine(i); }, left_out_});
     if (built.outcome == TBuildOutcome::Failed) {
         build_failed_ = true;
         ctx_.Log(Caption() + Text(" 송신 자료 생성 실패: ") + built.failure, true);
@@ -196,14 +227,12 @@ void EdiTransfer::ClearFolder(const QString& folder, bool keepAside) {
         // A document still here was never applied: it is kept aside, not deleted.
         const QString aside = folder + kUnappliedFolder + QDir::separator();
         QDir().mkpath(aside);
-        const QString stamp =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-        if (QFile::rename(file, aside + stamp + u'-' + QString::fromStdString(name)))
-            ctx_.Log(Text("처리되지 않은 수신 파일을 보관했습니다: ") + aside + stamp + u'-' +
-                         QString::fromStdString(name),
-                     true);
+        const QString kept = AsideName(aside, QString::fromStdString(name));
+        // One that cannot be moved stays where it is: a bank's answer is never deleted.
+        if (QFile::rename(file, kept))
+            ctx_.Log(Text("처리되지 않은 수신 파일을 보관했습니다: ") + kept, true);
         else
-            QFile::remove(file);
+            ctx_.Log(Text("처리되지 않은 수신 파일을 옮길 수 없습니다: ") + file, true);
     }
 }
 
@@ -211,9 +240,43 @@ int EdiTransfer::DocumentsWaiting() const {
     return int(platform::fs::ListRegularFiles(paths_.RecvFolder.toStdString()).size());
 }
 
+bool EdiTransfer::JournalSend() {
+    SendJournal journal(ctx_.data);
+    QString error;
+    const QByteArray document = [this] {
+        QFile f(paths_.SendFolder + SendDocumentFileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    if (journal.Begin(built_batches_, DocumentDigest(document), Now(), &error)) {
+        CrashPoint("after-journal");
+        return true;
+    }
+    ctx_.Log(Text("송신 기록을 남길 수 없어 송신하지 않았습니다: ") + error, true);
+    SetStatus(Text("송신 기록을 남길 수 없어 송신하지 않았습니다."), true);
+    return false;
+}
+
+void EdiTransfer::CloseJournalAfterFailedSend() {
+    // Without an acknowledgement the host may still hold the document unless the library
+    // says that none of it went out.
+    const std::optional<int> stage = calls_ ? calls_->LastSendStage() : std::optional<int>(0);
+    const bool unclear = !stage || *stage > 0;
+    SendJournal journal(ctx_.data);
+    QString error;
+    if (!journal.Close(built_batches_, unclear ? TJournalState::Unclear : TJournalState::Failed,
+                       Now(), &error))
+        ctx_.Log(Text("송신 기록을 닫을 수 없습니다: ") + error, true);
+    if (!unclear) return;
+    send_unclear_ = true;
+    ctx_.Log(UnclearSendMessage(built_batches_).replace(u'\r', u' '), true);
+    ctx_.messages.ErrorBox(UnclearSendMessage(built_batches_));
+}
+
 bool EdiTransfer::Transfer() {
-    if (mode_ != kModeSend && !fault_mode_) ClearFolder(paths_.RecvFolder, true);
+    if (mode_ != kModeSend && !fault_mode_) ApplyLeftovers();
     SetStatus(Text("자료 ") + Caption() + Text(" 처리중입니다."));
+    const bool sending = mode_ == kModeSend || mode_ == kModeSendReceive;
+    if (sending && !JournalSend()) return false;
     bool sent = false;
     bool offline = false;
     switch (mode_) {
@@ -234,22 +297,25 @@ bool EdiTransfer::Transfer() {
             if (offline) {
                 receive_ok_ = true;
             } else {
-                if (fault_mode_) ClearFolder(paths_.RecvFolder, true);
+                if (fault_mode_) ApplyLeftovers();
                 receive_ok_ = calls_ && (mode_ == kModeReceive ? calls_->EdiReceive()
                                                                : calls_->EdiReReceive());
             }
             break;
     }
     const QString failure = calls_ ? calls_->LastResultMessage() : KeelboxMissingMessage(QString());
-    if (mode_ == kModeSend || mode_ == kModeSendReceive) {
+    if (sending) {
+        CrashPoint("after-library");
         if (sent) {
             SetStatus(Text("송신 상태를 기록합니다."));
             if (MarkSent()) {
+                CrashPoint("after-mark-sent");
                 send_ok_ = true;
                 SetStatus(Caption() + Text(" 성공."));
                 Log();
             }
         } else {
+            CloseJournalAfterFailedSend();
             SetStatus(failure, true);
         }
     }
@@ -270,8 +336,9 @@ bool EdiTransfer::MarkSent() {
     const QString ids = IdList(built_batches_);
     QString detail;
     StoreTransaction tx(db);
+    SendJournal journal(ctx_.data);
     const bool apt1 =
-        tx.Active() &&
+        tx.Active() && journal.Close(built_batches_, TJournalState::Sent, Now(), &detail) &&
         RunStatement(db,
                      QStringLiteral("UPDATE Apt1 SET State = 2 WHERE State = 1 AND AptID IN (%1)")
                          .arg(ids.isEmpty() ? QStringLiteral("NULL") : ids),
@@ -289,6 +356,19 @@ bool EdiTransfer::MarkSent() {
     ctx_.Log(u'"' + table + Text("\"의 송신 상태 기록 실패. ") + detail + tx.Error(), true);
     SetStatus(u'"' + table + Text("\"의 송신 상태 기록 실패."), true);
     return false;
+}
+
+void EdiTransfer::ApplyLeftovers() {
+    // Documents still in the receive folder came from an earlier receive that ended before
+    // they were applied. The library's receive would write over them, so they are applied
+    // now; one that cannot be applied is kept aside, never deleted.
+    if (DocumentsWaiting() == 0) return;
+    SetStatus(Text("지난번에 수신하고 처리하지 못한 자료를 처리합니다."));
+    const TReceiveResult result =
+        ProcessReceivedFiles({ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
+                              [this](const TEdiInfo& i) { AddLine(i); }, nullptr, ctx_.log});
+    if (result.failed) ClearFolder(paths_.RecvFolder, true);
+    Log();
 }
 
 void EdiTransfer::Apply() {

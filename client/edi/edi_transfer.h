@@ -4,6 +4,7 @@
 // status line and the buttons, and the log lines. TfmEdi draws it; wardbank-cli runs it
 // headless.
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -18,6 +19,9 @@
 namespace wardbank {
 
 enum TEdiMode : int { kModeSend = 0, kModeSendReceive = 1, kModeReceive = 2, kModeReReceive = 3 };
+
+// Told when a send broke off after its upload began: the bank may hold the document.
+QString UnclearSendMessage(const std::vector<int>& batches);
 
 // The caption of a mode: "송신", "송수신", "수신", "재수신".
 QString EdiModeCaption(int mode);
@@ -70,11 +74,19 @@ public:
     bool ReceiveSucceeded() const { return receive_ok_; }
     bool ApplyFailed() const { return apply_failed_; }
     bool BuildFailed() const { return build_failed_; }
+    // A send that broke off after its upload began: its batches are left out until resolved.
+    bool SendUnclear() const { return send_unclear_; }
+    // Ready batches left out of the document because their last send is unresolved.
+    const std::vector<int>& LeftOut() const { return left_out_; }
     // A receive that worked but found nothing waiting.
     bool NothingReceived() const { return nothing_received_; }
 
 private:
     void SetStatus(const QString& text, bool red = false);
+    QDateTime Now() const;
+    bool JournalSend();
+    void CloseJournalAfterFailedSend();
+    void ApplyLeftovers();
     void Notify();
     bool Build();
     bool Transfer();
@@ -106,6 +118,8 @@ private:
     bool apply_failed_ = false;
     bool build_failed_ = false;
     bool nothing_received_ = false;
+    bool send_unclear_ = false;
+    std::vector<int> left_out_;
 };
 
 }  // namespace wardbank

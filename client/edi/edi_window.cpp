@@ -29,8 +29,8 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
 
 TfmEdi::TfmEdi(TransferContext context, EdiCalls* calls, TPaths paths, QString loginId,
                bool faultMode, int mode, QWidget* parent)
-    : QDialog(parent), flow_(std::move(context), calls, std::move(paths), std::move(loginId),
-                             faultMode, mode) {
+    : QDialog(parent),
+      flow_(std::move(context), calls, std::move(paths), std::move(loginId), faultMode, mode) {
     setObjectName(QStringLiteral("fmEdi"));
     setFixedSize(481, 314);
     title_ = new QLabel(this);
@@ -153,8 +153,7 @@ void TfmEdi::RefreshCount() {
     count_->setText(QStringLiteral("%1 / %2").arg(row).arg(lines));
 }
 
-TfrmRmtRcvRpt::TfrmRmtRcvRpt(const TBankMadeSummary& summary, QWidget* parent)
-    : QDialog(parent) {
+TfrmRmtRcvRpt::TfrmRmtRcvRpt(const TBankMadeSummary& summary, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmRmtRcvRpt"));
     setWindowTitle(QStringLiteral("이체의뢰자료 수신결과 내역"));
     auto* heading = new QLabel(QStringLiteral("이체의뢰자료 수신 결과"), this);

@@ -16,8 +16,8 @@ namespace wardbank {
 class TfmEdi : public QDialog {
     Q_OBJECT
 public:
-    TfmEdi(TransferContext context, EdiCalls* calls, TPaths paths, QString loginId,
-           bool faultMode, int mode, QWidget* parent = nullptr);
+    TfmEdi(TransferContext context, EdiCalls* calls, TPaths paths, QString loginId, bool faultMode,
+           int mode, QWidget* parent = nullptr);
     ~TfmEdi() override;
 
     EdiTransfer& Flow() { return flow_; }

@@ -11,6 +11,8 @@
 
 #include "client/data/codes.h"
 #include "client/data/store_transaction.h"
+#include "client/edi/crash_points.h"
+#include "client/edi/send_journal.h"
 #include "client/log/text.h"
 #include "client/transfer/row_conversion.h"
 #include "client/transfer/sql_steps.h"
@@ -389,14 +391,40 @@ QStringList DocumentsToTake(const TReceiveProcessing& p) {
 
 }  // namespace
 
+QString AsideName(const QString& folder, const QString& name) {
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    QString path = folder + stamp + u'-' + name;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder + stamp + u'-' + QString::number(n) + u'-' + name;
+    return path;
+}
+
+QString AlreadyAppliedMessage(const QString& documentName) {
+    return Text(
+               "수신 자료 %1은(는) 이미 반영한 자료와 같습니다.\r\r같은 결과가 두 번 반영되지 "
+               "않도록 다시 반영하지 않았습니다.")
+        .arg(documentName);
+}
+
 bool ApplyReceivedDocument(const TReceiveProcessing& p, const QString& documentName,
                            const QByteArray& bytes, QString* failure) {
     const QString kind = documentName.trimmed().toUpper();
     if (kind != QLatin1String("AP400") && kind != QLatin1String("AP200")) return true;
     std::vector<TEdiInfo> lines;
+    SendJournal journal(p.data);
+    QString journalError;
+    if (!journal.Ready(&journalError)) {
+        if (failure) *failure = documentName + ": " + journalError;
+        return false;
+    }
     StoreTransaction tx(p.data.Database());
     try {
         if (!tx.Active()) throw Refused{tx.Error()};
+        // The digest goes in with the rows: the same document is never applied twice.
+        if (!journal.RecordApplied(DocumentDigest(bytes), documentName,
+                                   QDateTime::currentDateTime(), &journalError))
+            throw Refused{journalError};
         const std::string data(bytes.constData(), std::size_t(bytes.size()));
         if (kind == QLatin1String("AP400")) {
             Ap400Reader reader(p, documentName);
@@ -426,33 +454,46 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
     result.found = true;
     const QString applied = p.recvFolder + AppliedFolderName() + QDir::separator();
     QDir().mkpath(applied);
+    SendJournal journal(p.data);
+    bool first = true;
     for (const QString& name : documents) {
-        // The document leaves the receive folder before it is applied, so a document is never
-        // applied twice; it comes back when it could not be applied.
-        const QString stamp =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-        const QString kept = applied + stamp + u'-' + name;
-        if (!QFile::rename(p.recvFolder + name, kept)) {
-            result.failed = true;
-            result.failure = name + Text(": 수신 파일을 옮길 수 없습니다.");
-            return result;
-        }
-        QFile file(kept);
+        if (!first) CrashPoint("between-documents");
+        first = false;
+        QFile file(p.recvFolder + name);
         QString failure;
+        QByteArray bytes;
         bool ok = file.size() <= kLargestDocument && file.open(QIODevice::ReadOnly);
-        if (!ok) failure = name + Text(": 수신 파일을 읽을 수 없습니다.");
         if (ok) {
-            const QByteArray bytes = file.readAll();
+            bytes = file.readAll();
             file.close();
+        } else {
+            failure = name + Text(": 수신 파일을 읽을 수 없습니다.");
+        }
+        // A document applied before (the program ended before it was put aside, or the host
+        // handed it out again) is put aside without being applied a second time.
+        const bool again = ok && journal.WasApplied(DocumentDigest(bytes));
+        if (again) {
+            p.messages.InfoBox(AlreadyAppliedMessage(name));
+            if (p.log)
+                p.log(Text("이미 반영한 수신 자료를 다시 반영하지 않았습니다: ") + name, true);
+        } else if (ok) {
+            CrashPoint("before-apply");
             ok = ApplyReceivedDocument(p, name, bytes, &failure);
         }
         if (!ok) {
-            QFile::rename(kept, p.recvFolder + name);
             if (p.log) p.log(Text("수신 자료 처리 실패: ") + failure, true);
             result.failed = true;
             result.failure = failure;
             return result;
         }
+        CrashPoint("after-apply");
+        // Applied and journalled: the document leaves the receive folder. Should the move
+        // fail, the journal still keeps it from being applied again.
+        QFile done(p.recvFolder + name);
+        if (!done.rename(AsideName(applied, name)) && p.log)
+            p.log(Text("반영한 수신 파일을 옮길 수 없습니다: ") + name + " (" + done.errorString() +
+                      ")",
+                  true);
     }
     return result;
 }

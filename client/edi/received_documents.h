@@ -44,6 +44,13 @@ struct TReceiveResult {
 
 TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& processing);
 
+// A free path in folder (given with its trailing separator) for a document put aside there:
+// the time to the millisecond, a dash and the name, with a number when that is taken.
+QString AsideName(const QString& folder, const QString& name);
+
+// Told when a document in the receive folder was applied before and is put aside unapplied.
+QString AlreadyAppliedMessage(const QString& documentName);
+
 // The same for one document's bytes, under its name; throws nothing. For the processing above,
 // tests and the fuzz target. Returns false with a reason when the document was not applied.
 bool ApplyReceivedDocument(const TReceiveProcessing& processing, const QString& documentName,

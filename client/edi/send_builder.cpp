@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,7 @@ std::string BlockHeader(const ReadyBatch& batch, const QString& moBankNo, const 
 
 std::string BlockTrailer(qint64 count, qint64 amount) {
     return "33" + NumberField(count + 2, 7) + NumberField(count, 7) + NumberField(amount, 13) +
-           "0000000" + "0000000000000" + "0000000" + "0000000000000" + std::string(29, ' ') +
-           kCrLf;
+           "0000000" + "0000000000000" + "0000000" + "0000000000000" + std::string(29, ' ') + kCrLf;
 }
 
 Institution FindInstitution(TDM1& data, const QString& apId) {
@@ -73,8 +73,9 @@ Institution FindInstitution(TDM1& data, const QString& apId) {
 
 QString InstitutionName(TDM1& data, const QString& apId) {
     QSqlQuery q(data.Database());
-    if (RunStatement(q, QStringLiteral("SELECT Name FROM UserCode WHERE APID = ? ORDER BY Rec LIMIT 1"),
-                     {apId}, nullptr) &&
+    if (RunStatement(
+            q, QStringLiteral("SELECT Name FROM UserCode WHERE APID = ? ORDER BY Rec LIMIT 1"),
+            {apId}, nullptr) &&
         q.next())
         return q.value(0).toString();
     return {};
@@ -114,14 +115,14 @@ void WriteRows(TDM1& data, const ReadyBatch& batch, qint64 firstNumber, std::str
         amount += money;
     }
     // The rows take their numbers within the block and the batch's transfer date.
-    if (!RunStatement(data.Database(),
-                      QStringLiteral("UPDATE Apt2 SET DataNo = ? + r.n, IcheDate = ? FROM "
-                                     "(SELECT Apt2ID AS id, row_number() OVER (ORDER BY Apt2ID) "
-                                     "AS n FROM Apt2 WHERE AptID = ?) AS r WHERE Apt2.Apt2ID = "
-                                     "r.id"),
-                      {firstNumber - 1, batch.icheDate.isEmpty() ? QVariant() : batch.icheDate,
-                       batch.aptId},
-                      &error))
+    if (!RunStatement(
+            data.Database(),
+            QStringLiteral("UPDATE Apt2 SET DataNo = ? + r.n, IcheDate = ? FROM "
+                           "(SELECT Apt2ID AS id, row_number() OVER (ORDER BY Apt2ID) "
+                           "AS n FROM Apt2 WHERE AptID = ?) AS r WHERE Apt2.Apt2ID = "
+                           "r.id"),
+            {firstNumber - 1, batch.icheDate.isEmpty() ? QVariant() : batch.icheDate, batch.aptId},
+            &error))
         throw Failure{error};
 }
 
@@ -132,11 +133,17 @@ TBuildResult BuildSendDocuments(const TSendBuild& build) {
     std::vector<ReadyBatch> batches;
     {
         QSqlQuery q(data.Database());
-        q.exec(QStringLiteral("SELECT GiganID, IcheDate, AptID FROM Apt1 WHERE State = 1 "
-                              "GROUP BY GiganID, IcheDate, AptID ORDER BY GiganID, IcheDate, "
-                              "AptID"));
-        while (q.next())
-            batches.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+        q.exec(
+            QStringLiteral("SELECT GiganID, IcheDate, AptID FROM Apt1 WHERE State = 1 "
+                           "GROUP BY GiganID, IcheDate, AptID ORDER BY GiganID, IcheDate, "
+                           "AptID"));
+        while (q.next()) {
+            const int aptId = q.value(2).toInt();
+            if (std::find(build.excluded.begin(), build.excluded.end(), aptId) !=
+                build.excluded.end())
+                continue;
+            batches.push_back({q.value(0).toString(), q.value(1).toString(), aptId});
+        }
     }
     if (batches.empty()) return {TBuildOutcome::NothingReady, {}, {}};
 
@@ -164,8 +171,9 @@ TBuildResult BuildSendDocuments(const TSendBuild& build) {
                 QSqlQuery account(data.Database());
                 RunStatement(account, QStringLiteral("SELECT MoBankNo FROM Apt1 WHERE AptID = ?"),
                              {batch.aptId}, nullptr);
-                document += BlockHeader(batch, account.next() ? account.value(0).toString() : QString(),
-                                        build.buildTime.date());
+                document +=
+                    BlockHeader(batch, account.next() ? account.value(0).toString() : QString(),
+                                build.buildTime.date());
             }
             QString error;
             if (!RunStatement(data.Database(),

@@ -25,7 +25,7 @@ enum class TBuildOutcome { Built, NothingReady, Failed };
 
 struct TBuildResult {
     TBuildOutcome outcome = TBuildOutcome::NothingReady;
-    QString failure;  // why the build failed, for the log and the user
+    QString failure;           // why the build failed, for the log and the user
     std::vector<int> batches;  // AptIDs of the batches in the document
 };
 
@@ -34,7 +34,9 @@ struct TSendBuild {
     QString sendFolder;  // with its trailing separator
     QString loginId;     // the sender of the envelope header
     QDateTime buildTime;
-    EdiInfoSink line;    // one grid line per batch
+    EdiInfoSink line;  // one grid line per batch
+    // Ready batches left out of this document (their last send may have reached the host).
+    std::vector<int> excluded = {};
 };
 
 TBuildResult BuildSendDocuments(const TSendBuild& build);

@@ -20,6 +20,7 @@
 #include "client/data/data_module.h"
 #include "client/edi/edi_calls.h"
 #include "client/edi/edi_window.h"
+#include "client/edi/send_journal.h"
 #include "client/edi/send_result/send_result_window.h"
 #include "client/log/log.h"
 #include "client/main/app_title.h"
@@ -196,6 +197,8 @@ int Run(WardbankApplication& app) {
     }
     if (!dataModule.MissingTables().isEmpty())
         messages.ErrorBox(QString::fromUtf8(kTablesUnusableMessage));
+    else
+        RecoverInterruptedSends(dataModule, messages);
 
     wait.reset();
     main.show();

@@ -1,5 +1,7 @@
 #include "keelbox/flows/operation.h"
 
+#include <atomic>
+
 #include "keelbox/frame/frame.h"
 #include "keelbox/frame/message_router.h"
 
@@ -138,6 +140,18 @@ ConditionCheck CheckConditions(OpKind kind, const ReceiveConditions& conditions)
     // Compared as texts of equal length, which orders them by time.
     if (MinuteText(conditions.from) > MinuteText(conditions.to)) return ConditionCheck::FromAfterTo;
     return ConditionCheck::Ok;
+}
+
+namespace {
+std::atomic<int> g_lastSendStage{0};
+}  // namespace
+
+SendStage LastSendStage() {
+    return SendStage(g_lastSendStage.load());
+}
+
+void RecordSendStage(SendStage stage) {
+    g_lastSendStage.store(int(stage));
 }
 
 }  // namespace keelbox

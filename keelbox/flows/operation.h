@@ -34,6 +34,17 @@ bool IsReceiveKind(OpKind kind);
 bool FetchesDeliveryResults(OpKind kind);
 bool FetchesReceiptResults(OpKind kind);
 
+// How far the upload of the last send got, for a caller that must know whether the host may
+// hold the documents of a send that failed.
+enum class SendStage {
+    NothingLeft = 0,   // no byte of the send file went out: the host cannot have it
+    UploadBegan = 1,   // the file went out, at least in part, but no acknowledgement came
+    Acknowledged = 2,  // the host took the file
+};
+// The stage of the latest send of this process (NothingLeft before any).
+SendStage LastSendStage();
+void RecordSendStage(SendStage stage);
+
 // One end of the requested period, to the minute.
 struct ConditionTime {
     int year = 1900;

@@ -46,6 +46,7 @@ bool TransferRun::Open() {
     }
     sendResult_ = send_result::kNeverBegan;
     receiveResult_ = receive_result::kNeverBegan;
+    if (IsSendKind(kind_)) RecordSendStage(SendStage::NothingLeft);
     if (!comm_.comType) {
         if (router_.AskYesNo(kLinkMissingQuestion)) display_.OpenUserSettings();
         return false;
@@ -285,6 +286,7 @@ void TransferRun::SettleSend() {
             fs::remove(file, ec);
         }
     }
+    RecordSendStage(SendStage::Acknowledged);
     router_.Notice(Format(" [%d개 파일] 송신 완료되었습니다. ", sendFiles_));
     sendResult_ = sendFiles_;
 }
@@ -316,6 +318,10 @@ void TransferRun::Percent(int percent) {
 }
 
 void TransferRun::FileTransferBegin(bool sending, std::uint64_t total) {
+    // From the first byte of the send file on, a broken session leaves the host perhaps
+    // holding it.
+    if (sending && LastSendStage() == SendStage::NothingLeft)
+        RecordSendStage(SendStage::UploadBegan);
     display_.FileTransferBegin(sending, total);
 }
 

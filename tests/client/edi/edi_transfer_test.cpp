@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "client/edi/edi_window.h"
+#include "client/edi/send_journal.h"
 #include "client/settings/paths.h"
 #include "tests/client/edi/edi_fixture.h"
 
@@ -28,6 +29,7 @@ struct FakeLibrary {
     QString sendFolder, recvFolder;
     QStringList calls;        // in order: "send", "receive", "sendreceive", "rereceive"
     QByteArray sentDocument;  // the Ap3001 the send found
+    int stage = 2;            // what LastSendStage says
 };
 FakeLibrary* g_fake = nullptr;
 
@@ -54,6 +56,9 @@ int FakeReReceive(const char*) {
     DropAnswer();
     return g_fake->result;
 }
+int FakeLastSendStage() {
+    return g_fake->stage;
+}
 int FakeSendReceive(const char*, int* send, int* receive) {
     g_fake->calls << "sendreceive";
     TakeSend();
@@ -75,6 +80,7 @@ protected:
         api.Receive = &FakeReceive;
         api.ReReceive = &FakeReReceive;
         api.SendReceive = &FakeSendReceive;
+        api.LastSendStage = &FakeLastSendStage;
         calls_.emplace(api, QStringLiteral("Riv32..test"));
         paths_ = InitPaths(folder_);
         paths_.SendFolder = send_;
@@ -249,8 +255,8 @@ TEST_F(EdiTransferTest, FaultModeWorksWithoutTheNetwork) {
     EXPECT_EQ(empty.Status(), QStringLiteral("수신 처리할 파일이 없습니다."));
     EXPECT_TRUE(empty.StatusIsError());
 
-    // Answered No, the library is called after all, and a document left in the receive folder
-    // is put aside rather than applied as if it had just come in.
+    // Answered No, the library is called after all. The document left in the receive folder
+    // is the one applied above: it is recognised and put aside without being applied again.
     WriteDocument("AP400", AnswerForFirst());
     fake_.answer.clear();
     fake_.result = 0;
@@ -261,7 +267,9 @@ TEST_F(EdiTransferTest, FaultModeWorksWithoutTheNetwork) {
     EXPECT_FALSE(online.ReceiveSucceeded());
     EXPECT_EQ(online.Status(), QStringLiteral("수신 처리할 파일이 없습니다."));
     EXPECT_TRUE(Files(recv_).isEmpty());
-    EXPECT_EQ(QDir(recv_ + "Unapplied").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(recv_ + "Applied").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(messages_.Texts().back(), AlreadyAppliedMessage("AP400"));
+    EXPECT_EQ(FirstTotals(), "3|2|0");
 }
 
 TEST_F(EdiTransferTest, TheWindowRunsModeOneToTheEnd) {
@@ -285,6 +293,89 @@ TEST_F(EdiTransferTest, TheWindowRunsModeOneToTheEnd) {
     EXPECT_EQ(FirstTotals(), "3|2|0");
     QTest::mouseClick(window.ExitButton(), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The send journal: a send whose upload began but was never acknowledged leaves its batches
+// out of every later send until the user says whether the bank got them.
+TEST_F(EdiTransferTest, AnUnclearSendIsNeverSentAgainUntilResolved) {
+    ReadyBatches();
+    fake_.result = -1;
+    fake_.stage = 1;
+    EdiTransfer broken = Flow(kModeSend);
+    broken.Activate();
+    broken.PressSend();
+    EXPECT_TRUE(broken.SendUnclear());
+    EXPECT_EQ(messages_.Texts().back(), UnclearSendMessage({first_, second_}));
+    EXPECT_EQ(States(), QStringLiteral("%1:1 %2:1 / 111 1").arg(first_).arg(second_));
+    SendJournal journal(dm_);
+    EXPECT_EQ(journal.OpenBatches(), std::vector<int>({first_, second_}));
+
+    // The next send leaves both out and says so; nothing is left to send.
+    fake_.calls.clear();
+    fake_.result = 1;
+    EdiTransfer next = Flow(kModeSend);
+    next.Activate();
+    EXPECT_EQ(next.LeftOut(), std::vector<int>({first_, second_}));
+    EXPECT_EQ(messages_.Texts().back(), OpenBatchesLeftOutMessage({first_, second_}));
+    EXPECT_EQ(next.Status(), QStringLiteral("송신할 자료가 없습니다."));
+    EXPECT_TRUE(fake_.calls.isEmpty());
+
+    // The user checked: the first reached the bank, the second did not.
+    QString error;
+    ASSERT_TRUE(journal.Resolve(first_, true, QDateTime::currentDateTime(), &error))
+        << error.toStdString();
+    ASSERT_TRUE(journal.Resolve(second_, false, QDateTime::currentDateTime(), &error));
+    EXPECT_FALSE(journal.Resolve(second_, true, QDateTime::currentDateTime(), &error));
+    EXPECT_EQ(States(), QStringLiteral("%1:2 %2:1 / 222 1").arg(first_).arg(second_));
+    EdiTransfer resend = Flow(kModeSend);
+    resend.Activate();
+    ASSERT_EQ(resend.Lines().size(), 1u);
+    resend.PressSend();
+    EXPECT_TRUE(resend.SendSucceeded());
+    EXPECT_EQ(States(), QStringLiteral("%1:2 %2:2 / 222 2").arg(first_).arg(second_));
+    EXPECT_TRUE(journal.OpenBatches().empty());
+}
+
+TEST_F(EdiTransferTest, WhetherAFailedSendMayHaveReachedTheHost) {
+    struct Case {
+        std::optional<int> stage;  // nothing: a library that cannot say
+        bool unclear;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{std::nullopt, true}}) {
+        Exec("DELETE FROM Apt2");
+        Exec("DELETE FROM Apt1");
+        ASSERT_TRUE(SendJournal(dm_).Ready());
+        Exec("DELETE FROM SendJournal");
+        ReadyBatches();
+        KeelboxApi api;
+        api.Send = &FakeSend;
+        if (c.stage) api.LastSendStage = &FakeLastSendStage;
+        EdiCalls calls(api, QStringLiteral("Riv32..test"));
+        fake_.result = -2013;
+        fake_.stage = c.stage.value_or(2);
+        EdiTransfer flow(Context(), &calls, paths_, QStringLiteral("APT0001"), false, kModeSend);
+        flow.Activate();
+        flow.PressSend();
+        EXPECT_EQ(flow.SendUnclear(), c.unclear);
+        EXPECT_EQ(SendJournal(dm_).OpenBatches().empty(), !c.unclear);
+        EXPECT_EQ(Column("SELECT State FROM SendJournal ORDER BY Id DESC LIMIT 1"),
+                  QStringList({c.unclear ? "unclear" : "failed"}));
+    }
+}
+
+TEST_F(EdiTransferTest, ARunEndedBeforeItsEntryClosedIsUnclearAtTheNextStart) {
+    ReadyBatches();
+    SendJournal journal(dm_);
+    QString error;
+    ASSERT_TRUE(journal.Begin({first_}, "digest", QDateTime::currentDateTime(), &error));
+    EXPECT_EQ(RecoverInterruptedSends(dm_, messages_), std::vector<int>({first_}));
+    EXPECT_EQ(messages_.Texts().back(), InterruptedSendMessage({first_}));
+    ASSERT_EQ(journal.OpenEntries().size(), 1u);
+    EXPECT_EQ(journal.OpenEntries()[0].state, TJournalState::Unclear);
+    // Told once: the next start has nothing to recover.
+    messages_.boxes.clear();
+    EXPECT_TRUE(RecoverInterruptedSends(dm_, messages_).empty());
+    EXPECT_TRUE(messages_.boxes.empty());
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#include "client/edi/crash_points.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace wardbank {
+
+void CrashPoint(const char* step) {
+    static const char* const wanted = std::getenv("WARDBANK_CRASH_AT");
+    if (wanted == nullptr || std::strcmp(wanted, step) != 0) return;
+    std::fprintf(stderr, "WARDBANK_CRASH_AT: ending at %s\n", step);
+    std::fflush(stderr);
+    std::_Exit(kCrashExitCode);
+}
+
+}  // namespace wardbank

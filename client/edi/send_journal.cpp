@@ -1,0 +1,203 @@
+#include "client/edi/send_journal.h"
+
+#include <QCryptographicHash>
+#include <QSqlQuery>
+
+#include "client/data/codes.h"
+#include "client/data/data_module.h"
+#include "client/data/store_transaction.h"
+#include "client/main/message_service.h"
+#include "client/transfer/sql_steps.h"
+
+namespace wardbank {
+
+namespace {
+
+constexpr const char* kNames[] = {"sending", "sent",      "failed",
+                                  "unclear", "delivered", "not delivered"};
+
+QString Stamp(const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString IdText(const std::vector<int>& batches) {
+    QStringList ids;
+    for (int id : batches)
+        ids << QString::number(id);
+    return ids.join(QStringLiteral(", "));
+}
+
+// The last entry of each batch; the state of a batch is its last entry.
+const QString kLastEntries = QStringLiteral(
+    "SELECT j.AptID, j.Digest, j.Time, j.State FROM SendJournal j JOIN (SELECT AptID, MAX(Id) "
+    "AS Id FROM SendJournal GROUP BY AptID) l ON l.Id = j.Id");
+
+}  // namespace
+
+QString JournalStateName(TJournalState state) {
+    return QString::fromLatin1(kNames[int(state)]);
+}
+
+std::optional<TJournalState> JournalStateFromName(const QString& name) {
+    for (int i = 0; i < int(std::size(kNames)); ++i)
+        if (name == QLatin1String(kNames[i])) return TJournalState(i);
+    return std::nullopt;
+}
+
+QString DocumentDigest(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+SendJournal::SendJournal(TDM1& data) : data_(data) {}
+
+bool SendJournal::Ready(QString* error) {
+    if (ready_) return true;
+    QSqlDatabase db = data_.Database();
+    ready_ = RunStatement(db,
+                          QStringLiteral("CREATE TABLE IF NOT EXISTS SendJournal (Id INTEGER "
+                                         "PRIMARY KEY AUTOINCREMENT, AptID INTEGER NOT NULL, "
+                                         "Digest TEXT, Time TEXT NOT NULL, State TEXT NOT NULL)"),
+                          {}, error) &&
+             RunStatement(db,
+                          QStringLiteral("CREATE INDEX IF NOT EXISTS SendJournalBatch ON "
+                                         "SendJournal (AptID, Id)"),
+                          {}, error) &&
+             RunStatement(db,
+                          QStringLiteral("CREATE TABLE IF NOT EXISTS ReceivedJournal (Digest TEXT "
+                                         "PRIMARY KEY, Name TEXT, Time TEXT NOT NULL)"),
+                          {}, error);
+    return ready_;
+}
+
+bool SendJournal::Begin(const std::vector<int>& batches, const QString& digest,
+                        const QDateTime& time, QString* error) {
+    if (!Ready(error)) return false;
+    StoreTransaction tx(data_.Database());
+    if (!tx.Active()) {
+        if (error) *error = tx.Error();
+        return false;
+    }
+    for (int id : batches)
+        if (!RunStatement(data_.Database(),
+                          QStringLiteral("INSERT INTO SendJournal (AptID, Digest, Time, State) "
+                                         "VALUES (?, ?, ?, 'sending')"),
+                          {id, digest, Stamp(time)}, error))
+            return false;
+    if (tx.Commit()) return true;
+    if (error) *error = tx.Error();
+    return false;
+}
+
+bool SendJournal::Close(const std::vector<int>& batches, TJournalState state, const QDateTime& time,
+                        QString* error) {
+    if (!Ready(error)) return false;
+    for (int id : batches)
+        if (!RunStatement(data_.Database(),
+                          QStringLiteral("INSERT INTO SendJournal (AptID, Digest, Time, State) "
+                                         "SELECT ?, Digest, ?, ? FROM SendJournal WHERE AptID = ? "
+                                         "ORDER BY Id DESC LIMIT 1"),
+                          {id, Stamp(time), JournalStateName(state), id}, error))
+            return false;
+    return true;
+}
+
+std::vector<TJournalEntry> SendJournal::OpenEntries() {
+    std::vector<TJournalEntry> entries;
+    if (!Ready()) return entries;
+    QSqlQuery q(data_.Database());
+    if (!q.exec(kLastEntries +
+                QStringLiteral(" WHERE j.State IN ('sending', 'unclear') ORDER BY j.AptID")))
+        return entries;
+    while (q.next())
+        entries.push_back(
+            {q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
+             JournalStateFromName(q.value(3).toString()).value_or(TJournalState::Unclear)});
+    return entries;
+}
+
+std::vector<int> SendJournal::OpenBatches() {
+    std::vector<int> ids;
+    for (const TJournalEntry& e : OpenEntries())
+        ids.push_back(e.aptId);
+    return ids;
+}
+
+std::vector<int> SendJournal::RecoverInterrupted(const QDateTime& time) {
+    std::vector<int> interrupted;
+    for (const TJournalEntry& e : OpenEntries())
+        if (e.state == TJournalState::Sending) interrupted.push_back(e.aptId);
+    if (interrupted.empty()) return interrupted;
+    StoreTransaction tx(data_.Database());
+    if (!tx.Active() || !Close(interrupted, TJournalState::Unclear, time, nullptr) || !tx.Commit())
+        return {};
+    return interrupted;
+}
+
+bool SendJournal::Resolve(int aptId, bool delivered, const QDateTime& time, QString* error) {
+    const std::vector<int> open = OpenBatches();
+    if (std::find(open.begin(), open.end(), aptId) == open.end()) {
+        if (error)
+            *error =
+                QStringLiteral("자료번호 %1은(는) 송신 결과를 확인할 자료가 아닙니다.").arg(aptId);
+        return false;
+    }
+    QSqlDatabase db = data_.Database();
+    StoreTransaction tx(db);
+    const int from = delivered ? kStateReady : kStateSent;
+    const int to = delivered ? kStateSent : kStateReady;
+    const bool ok =
+        tx.Active() &&
+        Close({aptId}, delivered ? TJournalState::Delivered : TJournalState::NotDelivered, time,
+              error) &&
+        RunStatement(db, QStringLiteral("UPDATE Apt1 SET State = ? WHERE AptID = ? AND State = ?"),
+                     {to, aptId, from}, error) &&
+        RunStatement(db, QStringLiteral("UPDATE Apt2 SET State = ? WHERE AptID = ? AND State = ?"),
+                     {to, aptId, from}, error) &&
+        tx.Commit();
+    if (!ok && error && error->isEmpty()) *error = tx.Error();
+    return ok;
+}
+
+bool SendJournal::WasApplied(const QString& digest) {
+    if (!Ready()) return false;
+    QSqlQuery q(data_.Database());
+    return RunStatement(q, QStringLiteral("SELECT 1 FROM ReceivedJournal WHERE Digest = ?"),
+                        {digest}, nullptr) &&
+           q.next();
+}
+
+bool SendJournal::RecordApplied(const QString& digest, const QString& name, const QDateTime& time,
+                                QString* error) {
+    return Ready(error) &&
+           RunStatement(data_.Database(),
+                        QStringLiteral("INSERT INTO ReceivedJournal (Digest, Name, Time) VALUES "
+                                       "(?, ?, ?)"),
+                        {digest, name, Stamp(time)}, error);
+}
+
+QString OpenBatchesLeftOutMessage(const std::vector<int>& batches) {
+    return QStringLiteral(
+               "지난 송신에서 은행에 도착했는지 확인되지 않은 자료가 있어 이번 송신에서 "
+               "제외했습니다.\r\r자료번호: %1\r\r두 번 출금되지 않도록, 송신결과 "
+               "조회에서 은행 도착 여부를 확인한 뒤 각 자료를 \"도착함\" 또는 \"도착 "
+               "안 함\"으로 정리하십시오.")
+        .arg(IdText(batches));
+}
+
+QString InterruptedSendMessage(const std::vector<int>& batches) {
+    return QStringLiteral(
+               "지난번 송신이 끝나기 전에 프로그램이 종료되었습니다.\r\r자료번호: "
+               "%1\r\r이 자료가 은행에 도착했는지 확인되지 않아 다시 보내지 않습니다. "
+               "송신결과 조회에서 은행 도착 여부를 확인한 뒤 \"도착함\" 또는 \"도착 "
+               "안 함\"으로 정리하십시오.")
+        .arg(IdText(batches));
+}
+
+std::vector<int> RecoverInterruptedSends(TDM1& data, MessageService& messages) {
+    const std::vector<int> interrupted =
+        SendJournal(data).RecoverInterrupted(QDateTime::currentDateTime());
+    if (!interrupted.empty()) messages.ErrorBox(InterruptedSendMessage(interrupted));
+    return interrupted;
+}
+
+}  // namespace wardbank

@@ -1,0 +1,89 @@
+#pragma once
+// The send journal: what the client knows of every batch it handed to the library, so that a
+// batch is never charged twice. Before the library is called each batch of the document gets
+// a "sending" entry, committed at once; afterwards the entry is closed as "sent" (with the
+// batch's state, in one transaction), "failed" (the file certainly never reached the host) or
+// "unclear" (it may have). A batch whose last entry is "sending" or "unclear" is left out of
+// every send until the user says whether the bank got it ("delivered" or "not delivered").
+//
+// The journal also keeps the digest of every received document that was applied, in the same
+// transaction as the apply, so the same document received again is never applied twice.
+//
+// Entries are only ever added: the last entry of a batch is its state, the earlier ones its
+// history.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace wardbank {
+
+class TDM1;
+class MessageService;
+
+enum class TJournalState { Sending, Sent, Failed, Unclear, Delivered, NotDelivered };
+
+// "sending", "sent", "failed", "unclear", "delivered", "not delivered".
+QString JournalStateName(TJournalState state);
+std::optional<TJournalState> JournalStateFromName(const QString& name);
+
+// The digest the journal keeps of a document: SHA-256 in hexadecimal.
+QString DocumentDigest(const QByteArray& bytes);
+
+struct TJournalEntry {
+    int aptId = 0;
+    QString digest, time;
+    TJournalState state = TJournalState::Sending;
+};
+
+class SendJournal {
+public:
+    explicit SendJournal(TDM1& data);
+
+    // Makes the journal's tables when the database has none yet. Every other call does it
+    // first; false with the database's words when they cannot be made.
+    bool Ready(QString* error = nullptr);
+
+    // Adds an entry for each batch, committed on its own (call it outside any transaction).
+    bool Begin(const std::vector<int>& batches, const QString& digest, const QDateTime& time,
+               QString* error);
+    // Adds the closing entries; inside the caller's transaction when there is one.
+    bool Close(const std::vector<int>& batches, TJournalState state, const QDateTime& time,
+               QString* error);
+
+    // Batches whose last entry is "sending" or "unclear", in AptID order.
+    std::vector<int> OpenBatches();
+    // The last entry of each open batch.
+    std::vector<TJournalEntry> OpenEntries();
+    // At start-up: every batch still "sending" belonged to a run that ended before its entry
+    // was closed; it becomes "unclear". Returns those batches.
+    std::vector<int> RecoverInterrupted(const QDateTime& time);
+
+    // The user's decision on an open batch: delivered puts the batch and its rows into the
+    // sent state, not delivered puts them back to ready; journalled in the same transaction.
+    // False when the batch is not open or the store refused.
+    bool Resolve(int aptId, bool delivered, const QDateTime& time, QString* error);
+
+    // Received documents: whether one of this digest was applied, and recording one (inside
+    // the transaction that applies it).
+    bool WasApplied(const QString& digest);
+    bool RecordApplied(const QString& digest, const QString& name, const QDateTime& time,
+                       QString* error);
+
+private:
+    TDM1& data_;
+    bool ready_ = false;
+};
+
+// The message that names the batches left out of a send and says what to do.
+QString OpenBatchesLeftOutMessage(const std::vector<int>& batches);
+// The message of the start-up when an interrupted send was found.
+QString InterruptedSendMessage(const std::vector<int>& batches);
+
+// At start-up, before anything else: sends that a run left "sending" become "unclear" and the
+// user is told which batches they are. Returns those batches.
+std::vector<int> RecoverInterruptedSends(TDM1& data, MessageService& messages);
+
+}  // namespace wardbank
