@@ -9,35 +9,20 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "bench/client/transfer/bench_store.h"
 #include "client/data/data_module.h"
 #include "client/main/scripted_messages.h"
 #include "client/transfer/detail_window.h"
-#include "platform/clock/clock.h"
 
 namespace {
 
 using namespace wardbank;
 
 // One database with one batch of `rows` households, shared by both benchmarks of a size.
-struct BatchDatabase {
-    QTemporaryDir folder;
-    TDM1 data;
-    ScriptedMessages messages;
-    platform::clock::FixedClock clock{{2026, 12, 12, 10, 0, 0, 0}};
-
+struct BatchDatabase : wbbench::BenchStore {
     explicit BatchDatabase(int rows) {
-        QFile::copy(QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"),
-                    folder.path() + "/" + kDatabaseFileName);
-        QFile(folder.path() + "/" + kDatabaseFileName)
-            .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!data.Open(folder.path())) std::abort();
-        messages.recordWaits = false;
         QSqlDatabase db = data.Database();
         QSqlQuery q(db);
-        q.exec("INSERT INTO UserCode (Name, APID, BankNoApt) VALUES ('관리사무소', 'APT0001', "
-               "'351-22-0012345')");
-        q.exec("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State) VALUES (1, 'APT0001', "
-               "'2026-12-13', 1)");
         db.transaction();
         q.prepare("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, IcheYebu, "
                   "State, DataNo, Bigo, NabBuName, Dong, Ho, DongInt, HoInt, AptName, DanJi) "
@@ -55,7 +40,6 @@ struct BatchDatabase {
         }
         db.commit();
     }
-    TransferContext Context() { return {data, messages, clock, {}}; }
 };
 
 BatchDatabase& Database(int rows) {

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/client/transfer/bench_store.h"
 #include "client/data/data_module.h"
 #include "client/main/scripted_messages.h"
 #include "client/transfer/file_conversion.h"
-#include "platform/clock/clock.h"
 #include "platform/text/cp949.h"
 
 namespace {
@@ -41,28 +41,10 @@ TLayoutRecord FixedLayout() {
 }
 
 // One database with one empty batch and a file of `records` households.
-struct ImportSetup {
-    QTemporaryDir folder;
-    TDM1 data;
-    ScriptedMessages messages;
-    platform::clock::FixedClock clock{{2026, 12, 12, 10, 0, 0, 0}};
+struct ImportSetup : wbbench::BenchStore {
     QString file;
 
     explicit ImportSetup(int records) {
-        QFile::copy(QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"),
-                    folder.path() + "/" + kDatabaseFileName);
-        QFile(folder.path() + "/" + kDatabaseFileName)
-            .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!data.Open(folder.path())) std::abort();
-        messages.recordWaits = false;
-        QSqlQuery q(data.Database());
-        q.exec(
-            "INSERT INTO UserCode (Name, APID, BankNoApt) VALUES ('관리사무소', 'APT0001', "
-            "'351-22-0012345')");
-        q.exec(
-            "INSERT INTO Apt1 (AptID, GiganID, IcheDate, State) VALUES (1, 'APT0001', "
-            "'2026-12-13', 1)");
-
         file = folder.path() + "/households.txt";
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly)) std::abort();
@@ -82,7 +64,6 @@ struct ImportSetup {
             out.write(record);
         }
     }
-    TransferContext Context() { return {data, messages, clock, {}}; }
     void Empty() {
         QSqlQuery q(data.Database());
         q.exec("DELETE FROM Apt2");

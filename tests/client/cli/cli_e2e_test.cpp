@@ -1,64 +1,13 @@
 // wardbank-cli as a process on a program folder of its own.
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
 #include "client/data/codes.h"
 #include "client/main/startup.h"
+#include "tests/client/cli/cli_fixture.h"
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out, err;
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_client_cli";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = qEnvironmentVariable("WB_TEST_SCRATCH") + "/" + info->name() + "/";
-        QDir(folder_).removeRecursively();
-        QDir().mkpath(folder_ + "Data");
-        ASSERT_TRUE(QFile::copy(WB_PROGRAM_DIR "/Data/Wardbank.db", folder_ + "Data/Wardbank.db"));
-        QFile(folder_ + "Data/Wardbank.db").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    void Sql(const QString& statement) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cli_test");
-            db.setDatabaseName(folder_ + "Data/Wardbank.db");
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-        }
-        QSqlDatabase::removeDatabase("cli_test");
-    }
-    CliRun Cli(QStringList arguments) {
-        QProcess p;
-        p.setProgram(WB_PROGRAM_DIR "/wardbank-cli");
-        p.setArguments(QStringList{"--program-folder", folder_} + arguments);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("WARDBANK_REGISTRY", folder_ + "registry.db");
-        p.setProcessEnvironment(env);
-        p.start();
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-    QString folder_;
-};
+using wbtest::CliRun;
+using CliTest = wbtest::CliFixture;
 
 TEST_F(CliTest, ListsBatchesAndRefusesBesideARunningClient) {
     Sql("INSERT INTO UserCode (Name, APID) VALUES ('푸른마을관리사무소', 'APT0001')");

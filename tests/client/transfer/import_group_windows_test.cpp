@@ -26,7 +26,7 @@
 #include "client/transfer/layout_window.h"
 #include "platform/text/cp949.h"
 #include "tests/client/main/test_support.h"
-#include "tests/client/transfer/transfer_fixture.h"
+#include "tests/client/transfer/window_fixture.h"
 
 namespace wardbank {
 namespace {
@@ -45,18 +45,8 @@ QByteArray Household(const QString& dong, const QString& bank, const QString& ac
            Field(account, 14) + Field(amount, 10) + Field(QStringLiteral("김예금"), 8);
 }
 
-class ImportGroupWindowsTest : public wbtest::TransferFixture {
+class ImportGroupWindowsTest : public wbtest::WindowFixture {
 protected:
-    QAction* Command(QWidget* window, const char* name) {
-        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_TRUE(action) << name;
-        return action;
-    }
-    void Activate(QWidget* window) {
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
     QString WriteFile(const QByteArray& bytes, const QString& name = QStringLiteral("in.txt")) {
         QFile f(folder_ + name);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));

@@ -23,7 +23,7 @@
 #include "client/transfer/record_window.h"
 #include "platform/registry/registry.h"
 #include "tests/client/main/test_support.h"
-#include "tests/client/transfer/transfer_fixture.h"
+#include "tests/client/transfer/window_fixture.h"
 
 namespace wardbank {
 namespace {
@@ -35,18 +35,8 @@ public:
     QMap<QString, QByteArray> kept;
 };
 
-class WindowsTest : public wbtest::TransferFixture {
+class WindowsTest : public wbtest::WindowFixture {
 protected:
-    QAction* Command(QWidget* window, const char* name) {
-        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_TRUE(action) << name;
-        return action;
-    }
-    void Activate(QWidget* window) {
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
     MemoryLayouts layouts_;
 };
 

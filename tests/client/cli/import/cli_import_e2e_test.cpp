@@ -1,81 +1,13 @@
 // wardbank-cli import as a process on a program folder of its own: the counts it prints,
 // Error.txt, the rows it stores and its exit codes.
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
 #include "platform/text/cp949.h"
+#include "tests/client/cli/cli_fixture.h"
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out, err;
-};
-
-class CliImportTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_client_cli_import";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = qEnvironmentVariable("WB_TEST_SCRATCH") + "/" + info->name() + "/";
-        QDir(folder_).removeRecursively();
-        QDir().mkpath(folder_ + "Data");
-        ASSERT_TRUE(QFile::copy(WB_PROGRAM_DIR "/Data/Wardbank.db", folder_ + "Data/Wardbank.db"));
-        QFile(folder_ + "Data/Wardbank.db").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    void Sql(const QString& statement) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cli_test");
-            db.setDatabaseName(folder_ + "Data/Wardbank.db");
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-        }
-        QSqlDatabase::removeDatabase("cli_test");
-    }
-    QString Value(const QString& statement) {
-        QString value;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cli_test");
-            db.setDatabaseName(folder_ + "Data/Wardbank.db");
-            QSqlQuery q(db);
-            if (db.open() && q.exec(statement) && q.next()) value = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("cli_test");
-        return value;
-    }
-    QString WriteFile(const QString& name, const QByteArray& bytes) {
-        QFile f(folder_ + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    }
-    CliRun Cli(QStringList arguments) {
-        QProcess p;
-        p.setProgram(WB_PROGRAM_DIR "/wardbank-cli");
-        p.setArguments(QStringList{"--program-folder", folder_} + arguments);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("WARDBANK_REGISTRY", folder_ + "registry.db");
-        p.setProcessEnvironment(env);
-        p.start();
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-    QString folder_;
-};
+using wbtest::CliRun;
+using CliImportTest = wbtest::CliFixture;
 
 // 40 bytes: 동 1-4, 호 5-8, 입주자 9-16, 은행 17-18, 계좌 19-32, 금액 33-40.
 QByteArray Household(const char* dong, const char* bank, const char* account, const char* amount) {
