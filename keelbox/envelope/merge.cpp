@@ -1,4 +1,5 @@
-// Merge: every send file, whole and in listing order, into "SENDFILE.TMP" in the OUT folder.
+// Merge: every send file, whole and in listing order, into "SENDFILE.TMP" in the OUT folder;
+// each file is read once and written as it stands.
 
 #include <system_error>
 
@@ -36,7 +37,8 @@ StepOutcome MergeSendFiles(PreparationContext& context) {
                                  std::string(name.begin(), name.end()).c_str()));
             return outcome;
         }
-        if (!CopyRest(in.get(), merged.get())) {
+        std::optional<std::string> bytes = ReadRest(in.get());
+        if (!bytes || !WriteAll(merged.get(), *bytes)) {
             router.Notice("송신 Merge파일 생성오류![RW]");
             return outcome;
         }

@@ -47,6 +47,25 @@ std::optional<std::string> ReadLine(std::FILE* in, std::size_t max_bytes) {
     return line;
 }
 
+std::optional<std::string> ReadRest(std::FILE* in) {
+    std::string bytes;
+    std::array<char, 65536> block;
+    for (;;) {
+        std::size_t got = std::fread(block.data(), 1, block.size(), in);
+        bytes.append(block.data(), got);
+        if (got < block.size()) break;
+    }
+    if (std::ferror(in)) return std::nullopt;
+    return bytes;
+}
+
+std::string_view LineAt(std::string_view bytes, std::size_t offset, std::size_t max_bytes) {
+    if (offset >= bytes.size()) return {};
+    std::string_view rest = bytes.substr(offset, max_bytes);
+    std::size_t end = rest.find('\n');
+    return end == std::string_view::npos ? rest : rest.substr(0, end + 1);
+}
+
 bool CopyBytes(std::FILE* in, std::FILE* out, std::uint64_t count) {
     std::array<char, kCopyBlock> block;
     while (count > 0) {

@@ -1,7 +1,8 @@
 #pragma once
-// Small file helpers of the library: every file is read and written as bytes, copied in
-// blocks of 1 024 bytes and header lines are read byte by byte, so no step ever holds a whole
-// file in memory.
+// Small file helpers of the library: every file is read and written as bytes. The parsers of
+// what arrives from outside work on bytes in memory; their callers read a file once with
+// ReadRest and write what the parser produced with WriteAll. Plain copies go in blocks of
+// 1 024 bytes.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace keelbox {
 
@@ -27,6 +29,13 @@ File OpenFile(const std::filesystem::path& path, const char* mode);
 // Reads one line up to and including its line feed, at most max_bytes bytes (a longer line
 // is returned cut, the rest stays for the next read). Nothing at the end of the file.
 std::optional<std::string> ReadLine(std::FILE* in, std::size_t max_bytes);
+
+// Everything from the current position of in to its end; nothing on a read error.
+std::optional<std::string> ReadRest(std::FILE* in);
+
+// One line of bytes from offset: up to and including its line feed, at most max_bytes bytes
+// (a longer line is given cut, as ReadLine does). Empty at or past the end.
+std::string_view LineAt(std::string_view bytes, std::size_t offset, std::size_t max_bytes);
 
 // Copies exactly count bytes from the current position of in; false when in ends first or a
 // write fails.

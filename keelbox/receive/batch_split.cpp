@@ -7,52 +7,13 @@
 #include "platform/fs/fs.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp949.h"
-#include "platform/text/fixed_width.h"
 
 namespace keelbox {
 namespace {
 
 using platform::text::EqualsNoCase;
 
-constexpr std::string_view kTag = "<<NEHEAD>>";
-// A header names at most 999 receivers of 10 bytes after its fixed 51 bytes; the line is read
-// whole, so a long receiver list never spills into the body.
-constexpr std::size_t kMaxHeaderLine = 51 + 10 * 999 + 2;
 constexpr std::size_t kAppendBlock = 8192;
-
-// Service documents with a fixed file name; any other service document N becomes "N.UP".
-struct ServiceName {
-    std::string_view document;
-    std::string_view file;
-};
-constexpr std::array<ServiceName, 7> kServiceNames{{{"INFOR", "notice.inf"},
-                                                    {"UP001", "EDIUP.EXE"},
-                                                    {"UP002", "EDIUP.BAT"},
-                                                    {"UP003", "EDIUP.DAT"},
-                                                    {"UP004", "EDIUP.DLL"},
-                                                    {"UP005", "UPREG.DAT"},
-                                                    {"UP999", "UPAUTO.BAT"}}};
-
-std::string TrimRightBlanks(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return std::string(text.substr(0, end));
-}
-
-std::string_view WithoutLineEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    return line;
-}
-
-std::optional<std::uint64_t> LengthAt(std::string_view line, std::size_t offset) {
-    std::string_view field = platform::text::FieldAt(line, offset, 10);
-    if (field.size() != 10) return std::nullopt;
-    auto value = platform::text::NumberAt(field, 0, 10);
-    if (!value || *value < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(*value);
-}
 
 std::string Utf8(std::string_view cp949) {
     return platform::text::FromCp949(cp949);
@@ -79,11 +40,11 @@ bool CloseFile(File& file) {
     return std::fclose(file.release()) == 0;
 }
 
-// One run of the split over an open batch.
+// One run of the split over the bytes of a batch; each document is stored as it is found.
 class Splitter {
 public:
-    Splitter(SplitContext& context, std::filesystem::path path, File batch, std::uint64_t batchSize)
-        : c_(context), path_(std::move(path)), batch_(std::move(batch)), batchSize_(batchSize) {}
+    Splitter(SplitContext& context, std::filesystem::path path, std::string_view batch)
+        : c_(context), path_(std::move(path)), reader_(batch) {}
 
     int Run();
 
@@ -94,9 +55,10 @@ private:
         std::string fileName;  // ordinary documents: the file of the receive folder
     };
 
-    std::optional<int> SplitOne(std::string_view line);
+    std::optional<int> SplitOne(BatchReader::Step step);
     std::optional<Target> ChooseTarget(const BatchHeader& header);
-    std::optional<int> StoreBody(const BatchHeader& header, const Target& target);
+    std::optional<int> StoreBody(const BatchHeader& header, std::string_view body,
+                                 const Target& target);
     bool Unpack(const std::filesystem::path& packed, const std::filesystem::path& unpacked,
                 std::uint64_t expected);
     int Finish();
@@ -106,56 +68,44 @@ private:
 
     SplitContext& c_;
     std::filesystem::path path_;
-    File batch_;
-    std::uint64_t batchSize_;
-    int count_ = 0;
+    BatchReader reader_;
 };
 
 int Splitter::Run() {
     for (;;) {
-        std::optional<std::string> line = ReadLine(batch_.get(), kMaxHeaderLine);
-        if (!line) return Finish();
-        if (auto stop = SplitOne(*line)) return *stop;
+        BatchReader::Step step = reader_.Next();
+        if (step == BatchReader::Step::End) return Finish();
+        if (auto stop = SplitOne(step)) return *stop;
     }
 }
 
-std::optional<int> Splitter::SplitOne(std::string_view line) {
-    std::string_view tag = line.substr(0, kTag.size());
-    bool whole = !line.empty() && line.back() == '\n';
-    if (!EqualsNoCase(tag, kTag) || (!whole && line.size() >= kMaxHeaderLine)) {
-        c_.router.Notice(Format("헤더정보오류[RP] [%s][%d]", Utf8(tag).c_str(), count_));
+std::optional<int> Splitter::SplitOne(BatchReader::Step step) {
+    const BatchHeader& header = reader_.Header();
+    if (step == BatchReader::Step::BadHeader) {
+        c_.router.Notice(
+            Format("헤더정보오류[RP] [%s][%d]", Utf8(reader_.Tag()).c_str(), reader_.Count()));
         return split_result::kFormatError;
     }
-    ++count_;
-    BatchHeader header = ParseBatchHeader(line);
-    std::optional<std::uint64_t> length = header.LengthToCopy();
-    std::optional<std::uint64_t> here = PositionOf(batch_.get());
-    // A body must lie within what the batch still holds: nothing is copied past its end.
-    if (!length || !here || *here > batchSize_ || *length > batchSize_ - *here ||
-        (header.compressed && !header.plainLength)) {
-        c_.router.Notice(
-            Format("헤더정보 File size오류[RP] [%s][%d]", Utf8(header.sender).c_str(), count_));
+    if (step == BatchReader::Step::BadSize) {
+        c_.router.Notice(Format("헤더정보 File size오류[RP] [%s][%d]", Utf8(header.sender).c_str(),
+                                reader_.Count()));
         return split_result::kFormatError;
     }
     std::optional<Target> target = ChooseTarget(header);
     if (!target) return split_result::kFormatError;
-    return StoreBody(header, *target);
+    return StoreBody(header, reader_.Body(), *target);
 }
 
 std::optional<Splitter::Target> Splitter::ChooseTarget(const BatchHeader& header) {
-    auto refuse = [&] {
-        c_.router.Notice(
-            Format("헤더정보오류[RP] [%s][%d]", Utf8(header.documentName).c_str(), count_));
+    std::optional<DocumentTarget> chosen = TargetOf(header);
+    if (!chosen) {
+        c_.router.Notice(Format("헤더정보오류[RP] [%s][%d]", Utf8(header.documentName).c_str(),
+                                reader_.Count()));
         return std::nullopt;
-    };
-    if (!header.IsService()) {
-        std::optional<std::string> name = DocumentFileName(header.documentName);
-        if (!name) return refuse();
-        return Target{FileInFolder(RecvDir(), std::string(kWorkingName)), true, *name};
     }
-    std::optional<std::string> file = ServiceFileName(header.documentName);
-    if (!file) return refuse();
-    Target target{FileInFolder(ResultDir(), *file), false, {}};
+    if (chosen->ordinary)
+        return Target{FileInFolder(RecvDir(), std::string(kWorkingName)), true, chosen->fileName};
+    Target target{FileInFolder(ResultDir(), chosen->fileName), false, {}};
     if (EqualsNoCase(header.documentName, kNoticeDocument)) {
         c_.flags.noticeReceived = true;
         c_.router.Status(Format("공지사항 수신: %s", PathText(target.path).c_str()));
@@ -168,7 +118,8 @@ std::optional<Splitter::Target> Splitter::ChooseTarget(const BatchHeader& header
     return target;
 }
 
-std::optional<int> Splitter::StoreBody(const BatchHeader& header, const Target& target) {
+std::optional<int> Splitter::StoreBody(const BatchHeader& header, std::string_view body,
+                                       const Target& target) {
     std::filesystem::path written = target.path;
     if (header.compressed) written += ".gz";
     File out = OpenFile(written, "wb");
@@ -178,7 +129,7 @@ std::optional<int> Splitter::StoreBody(const BatchHeader& header, const Target& 
         c_.flags.upgradeReceived = false;
         return split_result::kFormatError;
     }
-    if (!CopyBytes(batch_.get(), out.get(), *header.LengthToCopy())) {
+    if (!WriteAll(out.get(), body)) {
         c_.router.Notice("수신파일 생성오류![RW]");
         return split_result::kNothingOrCopyFailed;
     }
@@ -209,47 +160,12 @@ bool Splitter::Unpack(const std::filesystem::path& packed, const std::filesystem
 }
 
 int Splitter::Finish() {
-    bool closed = CloseFile(batch_);
     std::error_code ec;
-    if (!closed || !std::filesystem::remove(path_, ec))
-        c_.router.Notice("File delete Error( EDIBATCH )[RP]");
-    return count_;
+    if (!std::filesystem::remove(path_, ec)) c_.router.Notice("File delete Error( EDIBATCH )[RP]");
+    return reader_.Count();
 }
 
 }  // namespace
-
-bool BatchHeader::IsService() const {
-    return EqualsNoCase(sender, kServiceSender);
-}
-
-BatchHeader ParseBatchHeader(std::string_view line) {
-    line = WithoutLineEnd(line);
-    BatchHeader header;
-    std::string_view form = platform::text::FieldAt(line, 11, 1);
-    header.compressed = EqualsNoCase(form, "C");
-    header.plainLength = LengthAt(line, 12);
-    header.packedLength = LengthAt(line, 22);
-    header.sender = TrimRightBlanks(platform::text::FieldAt(line, 32, 10));
-    header.documentName = TrimRightBlanks(platform::text::FieldAt(line, 42, 6));
-    return header;
-}
-
-std::optional<std::string> DocumentFileName(std::string_view documentName) {
-    if (!platform::fs::IsPlainFileName(documentName)) return std::nullopt;
-    std::string utf8 = Utf8(documentName);
-    // Bytes that are not clean CP949 would name a different file than the sender meant.
-    if (platform::text::ToCp949(utf8) != documentName) return std::nullopt;
-    if (!platform::fs::IsPlainFileName(utf8)) return std::nullopt;
-    return utf8;
-}
-
-std::optional<std::string> ServiceFileName(std::string_view documentName) {
-    for (const ServiceName& entry : kServiceNames)
-        if (EqualsNoCase(documentName, entry.document)) return std::string(entry.file);
-    std::optional<std::string> name = DocumentFileName(documentName);
-    if (!name) return std::nullopt;
-    return *name + ".UP";
-}
 
 std::filesystem::path FileInFolder(const std::filesystem::path& folder, const std::string& name) {
     if (auto found = platform::fs::FindFileNoCase(folder, name)) return *found;
@@ -264,12 +180,13 @@ int SplitBatch(SplitContext& context) {
         context.router.Notice("수신파일(edibatch) Size가 0입니다.");
         return split_result::kNoBatch;
     }
-    File batch = OpenFile(*path, "rb");
+    std::optional<std::string> batch;
+    if (File in = OpenFile(*path, "rb")) batch = ReadRest(in.get());
     if (!batch) {
         context.router.Notice("수신파일(edibatch)을 찾을수 없습니다.[RP]");
         return split_result::kNoBatch;
     }
-    return Splitter(context, *path, std::move(batch), *size).Run();
+    return Splitter(context, *path, *batch).Run();
 }
 
 bool AppendDocument(SplitContext& context, const std::string& fileName) {

@@ -3,10 +3,8 @@
 // Ordinary documents become files of the receive folder named after the document (appended to
 // an existing one when "APPENDCHECK" is on); documents of the service itself ("UPGRADE" as
 // sender) carry a notice or upgrade files and go to the result folder, where they trigger the
-// closing actions of the transfer window.
-//
-// Batch layout: documents one after the other, each an envelope header line ("<<NEHEAD>>",
-// form at 11, lengths at 12 and 22, sender at 32, document name at 42) followed by its body.
+// closing actions of the transfer window. The batch is read once; its documents are found
+// over its bytes (batch_reader.h) and stored one after the other.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +14,7 @@
 
 #include "keelbox/frame/message_router.h"
 #include "keelbox/frame/settings.h"
+#include "keelbox/receive/batch_reader.h"
 
 namespace keelbox {
 
@@ -32,9 +31,6 @@ inline constexpr int kFormatError = -3;
 
 inline constexpr std::string_view kBatchName = "EDIBATCH";
 inline constexpr std::string_view kWorkingName = "batchedi";
-inline constexpr std::string_view kServiceSender = "UPGRADE";
-inline constexpr std::string_view kNoticeDocument = "INFOR";
-inline constexpr std::string_view kRegistryUpdateDocument = "UP999";
 inline constexpr std::string_view kNoticeFile = "notice.inf";
 inline constexpr std::string_view kRegistryUpdateFile = "UPREG.DAT";
 
@@ -51,34 +47,6 @@ struct SplitContext {
     ReceiveFlags& flags;
     UnzipFunction unzip = nullptr;
 };
-
-// The fields of one envelope header line that the split uses. Texts are CP949 bytes with
-// their trailing blanks removed.
-struct BatchHeader {
-    bool compressed = false;
-    std::optional<std::uint64_t> plainLength;   // offset 12: the body, or its size unpacked
-    std::optional<std::uint64_t> packedLength;  // offset 22: a compressed body's size
-    std::string sender;
-    std::string documentName;
-
-    // The bytes that follow the header line: the body as it stands in the batch.
-    std::optional<std::uint64_t> LengthToCopy() const {
-        return compressed ? packedLength : plainLength;
-    }
-    bool IsService() const;
-};
-
-// Reads the fields of a header line; the tag is not checked here.
-BatchHeader ParseBatchHeader(std::string_view line);
-
-// The result-folder file a service document is stored as ("INFOR" gives "notice.inf",
-// "UP001" "EDIUP.EXE", ..., any other name N gives "N.UP"); nothing when the name cannot
-// stand for a file. Names are compared without regard to case.
-std::optional<std::string> ServiceFileName(std::string_view documentName);
-
-// A document name from the batch as a file name of our folders (UTF-8): only a plain file name
-// in clean CP949 qualifies, so nothing from outside can reach beyond the folder.
-std::optional<std::string> DocumentFileName(std::string_view documentName);
 
 // Splits "EDIBATCH": the number of documents (>= 1), 0 (nothing split, or a copy failure),
 // -1 (no batch) or -3 (a format error). On success the batch is deleted; otherwise it stays

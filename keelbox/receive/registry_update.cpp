@@ -39,21 +39,6 @@ std::optional<std::int64_t> DecimalPrefix(std::string_view text) {
     return negative ? -value : value;
 }
 
-// Reads one line of at most kMaxUpregLine bytes plus its line end; a longer line is read to
-// its end and given as nothing in *line, so its tail is never taken for a line of its own.
-bool NextLine(std::FILE* in, std::optional<std::string>* line) {
-    std::optional<std::string> read = ReadLine(in, kMaxUpregLine + 2);
-    if (!read) return false;
-    if (read->back() != '\n' && read->size() == kMaxUpregLine + 2) {
-        for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
-        }
-        line->reset();
-        return true;
-    }
-    *line = std::move(read);
-    return true;
-}
-
 // The file is CP949 like everything the service sends; the store keeps key names, value names
 // and text in UTF-8, which is what the client and the library's own readers expect there.
 bool Write(platform::registry::Store& store, std::string_view root, const RegistryChange& change) {
@@ -91,28 +76,42 @@ std::optional<RegistryChange> ParseRegistryChange(std::string_view line) {
     return change;
 }
 
+std::vector<RegistryChange> ParseRegistryUpdate(std::string_view file) {
+    std::vector<RegistryChange> changes;
+    std::size_t position = 0;
+    while (position < file.size()) {
+        std::string_view line = LineAt(file, position, kMaxUpregLine + 2);
+        if (line.back() != '\n' && line.size() == kMaxUpregLine + 2) {
+            // A longer line is skipped to its end, so its tail is never taken for a line.
+            std::size_t end = file.find('\n', position);
+            position = end == std::string_view::npos ? file.size() : end + 1;
+            continue;
+        }
+        position += line.size();
+        if (std::optional<RegistryChange> change = ParseRegistryChange(line))
+            changes.push_back(std::move(*change));
+    }
+    return changes;
+}
+
 int ApplyRegistryUpdate(platform::registry::Store& store, std::string_view root,
                         const std::filesystem::path& resultDir, View& view) {
     std::optional<std::filesystem::path> path =
         platform::fs::FindFileNoCase(resultDir, kRegistryUpdateFile);
     if (!path) return 1;
-    File in = OpenFile(*path, "rb");
-    if (!in) {
+    std::optional<std::string> bytes;
+    if (File in = OpenFile(*path, "rb")) bytes = ReadRest(in.get());
+    if (!bytes) {
         std::u8string text = path->u8string();
         view.ShowMessageBox(std::string(text.begin(), text.end()) + ": 파일을 여는중 오류발생 ",
                             MessageIcon::Stop);
         return 0;
     }
     int writes = 0;
-    std::optional<std::string> line;
-    while (NextLine(in.get(), &line)) {
-        if (!line) continue;
-        std::optional<RegistryChange> change = ParseRegistryChange(*line);
-        if (!change) continue;
-        if (!Write(store, root, *change)) return 0;  // the file stays for another try
+    for (const RegistryChange& change : ParseRegistryUpdate(*bytes)) {
+        if (!Write(store, root, change)) return 0;  // the file stays for another try
         ++writes;
     }
-    in.reset();
     RemoveQuietly(*path);
     view.ShowMessageBox(Format("레지스트리값 변경 성공 [%d개]\n", writes),
                         MessageIcon::Information);

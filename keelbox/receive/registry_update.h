@@ -2,12 +2,14 @@
 // Registry changes delivered by the service as "UPREG.DAT" in the result folder: lines of one
 // type character, one unused character, then section "/" value name "=" value, CR LF. Type
 // "S" writes the value as text, "I" as an integer, under "Software\<root>\Keelbox\<section>".
+// The file is read once and parsed over its bytes; only the writes touch the registry.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keelbox/frame/frame.h"
 #include "keelbox/frame/view.h"
@@ -30,6 +32,10 @@ struct RegistryChange {
 // skipped: another type, no "/" or "=", an empty section or name, or an integer value
 // without digits.
 std::optional<RegistryChange> ParseRegistryChange(std::string_view line);
+
+// The changes of a whole "UPREG.DAT" in file order. Lines longer than kMaxUpregLine bytes
+// before their line end are skipped whole.
+std::vector<RegistryChange> ParseRegistryUpdate(std::string_view file);
 
 // Applies "UPREG.DAT" of the result folder under the root: 1 done (or no file), 0 failed.
 // A failed write keeps the file; a finished run deletes it and reports the number of writes.

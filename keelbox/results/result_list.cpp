@@ -1,6 +1,5 @@
 #include "keelbox/results/result_list.h"
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -88,19 +87,19 @@ ResultRow ParseResultRecord(std::string_view record) {
     return row;
 }
 
+void ParseResultList(std::string_view bytes, const std::function<void(const ResultRow&)>& row) {
+    for (std::size_t offset = 0; offset < bytes.size(); offset += kResultRecordSize)
+        row(ParseResultRecord(bytes.substr(offset, kResultRecordSize)));
+}
+
 ListRead ReadResultList(const std::filesystem::path& file,
                         const std::function<void(const ResultRow&)>& row) {
     File in = OpenFile(file, "rb");
     if (!in) return ListRead::Missing;
-    std::array<char, kResultRecordSize> record;
-    for (;;) {
-        record.fill('\0');  // a short last piece reads as a record ending in zero bytes
-        std::size_t got = std::fread(record.data(), 1, record.size(), in.get());
-        if (got == 0) return std::ferror(in.get()) ? ListRead::ReadError : ListRead::Done;
-        if (got < record.size() && std::ferror(in.get())) return ListRead::ReadError;
-        row(ParseResultRecord(std::string_view(record.data(), record.size())));
-        if (got < record.size()) return ListRead::Done;
-    }
+    std::optional<std::string> bytes = ReadRest(in.get());
+    if (!bytes) return ListRead::ReadError;
+    ParseResultList(*bytes, row);
+    return ListRead::Done;
 }
 
 void ResultTotals::Count(RecordStatus status) {

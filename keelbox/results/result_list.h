@@ -54,7 +54,10 @@ std::string ListTimeText(std::string_view field);
 
 enum class ListRead { Done, Missing, ReadError };
 
-// Reads a list file record by record (never the whole file at once), handing each row on.
+// The rows of a list's bytes, one per record of 90 bytes; a short last piece is a record too.
+void ParseResultList(std::string_view bytes, const std::function<void(const ResultRow&)>& row);
+
+// Reads a list file once and hands each row on. A read error hands on nothing.
 ListRead ReadResultList(const std::filesystem::path& file,
                         const std::function<void(const ResultRow&)>& row);
 

@@ -1,63 +1,49 @@
 // A received batch is outside input: its headers name documents and lengths, its bodies may be
-// marked compressed. Every input must end in a result without reading past the batch, and no
-// file may appear outside the receive and result folders.
-
-#include <unistd.h>
+// marked compressed. Every input must end in a result without reading past the batch, the
+// documents found must cover it exactly in order, and every name chosen must be a plain file
+// name, so nothing can be stored outside the receive and result folders.
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <string_view>
 
-#include "components/crunchlib/zip_unzip.h"
-#include "keelbox/frame/recording_view.h"
-#include "keelbox/receive/batch_split.h"
+#include "keelbox/receive/batch_reader.h"
+#include "platform/fs/fs.h"
 
 namespace {
 
 using namespace keelbox;
 
-std::filesystem::path Scratch() {
-    static const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("fuzz_batch_split_" + std::to_string(getpid()));
-    return dir;
-}
-
-int Unzip(int, int mode, const char* name) {
-    return crunch::RunZipUnzip(mode, name);
+void CheckTarget(const BatchHeader& header) {
+    std::optional<DocumentTarget> target = TargetOf(header);
+    if (!target) return;
+    if (!platform::fs::IsPlainFileName(target->fileName)) std::abort();
+    if (target->ordinary == header.IsService()) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    (void)ParseBatchHeader(input);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
     (void)ServiceFileName(input.substr(0, 6));
-
-    const std::filesystem::path root = Scratch();
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "recv");
-    std::filesystem::create_directories(root / "result");
-    std::ofstream(root / "recv" / "EDIBATCH", std::ios::binary) << input;
-
-    UserInfo user;
-    user.recvDir = (root / "recv").string();
-    user.resultDir = (root / "result").string();
-    user.appendCheck = (size % 2) == 1;
-    RecordingView view;
-    MessageRouter router(view, true);
-    ReceiveFlags flags;
-    SplitContext context{user, router, flags, &Unzip};
-    int result = SplitBatch(context);
-    if (result < -3 || (result == -2)) std::abort();
-
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
-        std::string name = entry.path().filename().string();
-        if (name != "recv" && name != "result") std::abort();  // a name escaped its folder
+    BatchReader reader(input);
+    const char* expected = input.data();  // each body follows its header line directly
+    int documents = 0;
+    for (;;) {
+        BatchReader::Step step = reader.Next();
+        if (step != BatchReader::Step::Document) {
+            if (step == BatchReader::Step::End && expected != input.data() + input.size())
+                std::abort();
+            break;
+        }
+        ++documents;
+        std::string_view body = reader.Body();
+        if (body.data() < expected || body.data() + body.size() > input.data() + input.size())
+            std::abort();
+        if (body.size() != reader.Header().LengthToCopy()) std::abort();
+        expected = body.data() + body.size();
+        CheckTarget(reader.Header());
     }
-    for (const char* folder : {"recv", "result"})
-        for (const auto& entry : std::filesystem::directory_iterator(root / folder))
-            if (!entry.is_regular_file()) std::abort();
+    if (reader.Count() < documents || reader.Count() > documents + 1) std::abort();
     return 0;
 }
