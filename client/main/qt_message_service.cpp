@@ -232,7 +232,10 @@ bool QtMessageService::RunPrompt(const PromptRequest& request, QString& entry,
 
 void QtMessageService::RenderWait(const WaitState& state, bool created) {
     if (!wait_window_) {
-        wait_window_ = new TfrmWaitMsg(owner_);
+        // Work run from a modal window waits above that window: a window the modal one does
+        // not own takes no input while it is up, and 취 소 could not be pressed.
+        QWidget* modal = QApplication::activeModalWidget();
+        wait_window_ = new TfrmWaitMsg(modal ? modal : owner_);
         wait_window_->onCancel = [this] { RequestWaitCancel(); };
     }
     if (created) {

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QDialog>
+#include <QTest>
 #include <QTimer>
 
 #include "client/main/qt_message_service.h"
@@ -89,6 +91,30 @@ TEST(TfrmWaitMsg, DrawsMessageBarAndCounter) {
     EXPECT_TRUE(w->isVisible());
     m.CloseWaitMessage();
     EXPECT_EQ(m.WaitWindow(), nullptr);
+}
+
+// Long work in a modal window (an import in a detail window) offers 취 소 in the wait window:
+// the button must take a real click although a modal window is up.
+TEST(TfrmWaitMsg, CancelReachesThroughAModalWindow) {
+    wbtest::App();
+    QWidget owner;
+    owner.show();
+    QtMessageService m(&owner);
+    QDialog detail(&owner);
+    detail.setModal(true);
+    detail.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&detail));
+    m.ShowWaitMessage(QStringLiteral("자료 변환 중...현재 0 건 처리"));
+    m.OfferWaitCancel();
+    TfrmWaitMsg* w = m.WaitWindow();
+    ASSERT_TRUE(w && QTest::qWaitForWindowExposed(w));
+    auto* cancel = w->findChild<QPushButton*>("btnCancel");
+    ASSERT_TRUE(cancel->isVisible());
+    // Through the window system, where input to windows a modal window blocks is dropped.
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                      cancel->mapTo(w, cancel->rect().center()));
+    EXPECT_TRUE(m.WaitCancelled());
+    m.CloseWaitMessage();
 }
 
 }  // namespace
