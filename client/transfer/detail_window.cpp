@@ -411,12 +411,19 @@ void TfmApt2::ImportClick() {
     if (!actImport_->isEnabled() || logic_.Editing()) return;
     const std::optional<TImportRequest> request = chooseImport ? chooseImport() : std::nullopt;
     if (!request) return;
-    // No command and no redraw while the file is read.
-    toolbar_->setEnabled(false);
-    grid_->setUpdatesEnabled(false);
-    logic_.Import(*request, programFolder);
-    grid_->setUpdatesEnabled(true);
-    toolbar_->setEnabled(true);
+    // No command, no row and no redraw while the file is read: the wait window lets window
+    // messages run, and its 취 소 is the one way in.
+    {
+        const CommandHold hold(this);
+        importing_ = true;
+        toolbar_->setEnabled(false);
+        grid_->setEnabled(false);
+        grid_->setUpdatesEnabled(false);
+        logic_.Import(*request, programFolder);
+        grid_->setUpdatesEnabled(true);
+        toolbar_->setEnabled(true);
+        importing_ = false;
+    }
     Refresh();
     grid_->setFocus();
 }
@@ -443,6 +450,10 @@ void TfmApt2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfmApt2::closeEvent(QCloseEvent* event) {
+    if (importing_) {  // the close box in the middle of an import: it finishes first
+        event->ignore();
+        return;
+    }
     KeepGridLayout(grid_, layouts_, kLayoutSection);
     if (logic_.Editing() && !closed_by_button_) {
         // The close box during an edit: the edit is discarded and the batch left as it was.

@@ -80,6 +80,7 @@ private:
         *actImport_, *actSave_, *actCancel_, *actClose_;
     bool syncing_ = false;
     bool closed_by_button_ = false;
+    bool importing_ = false;
 };
 
 // "검색": resident name, registration number and account, each matched in full.

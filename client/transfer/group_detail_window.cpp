@@ -415,11 +415,19 @@ void TfmGroupApt2::BtnImportClick() {
     if (!actImport_->isEnabled()) return;
     const std::optional<TImportRequest> request = chooseImport ? chooseImport() : std::nullopt;
     if (!request) return;
-    toolbar_->setEnabled(false);
-    grid_->setUpdatesEnabled(false);
-    logic_.Import(*request, programFolder);
-    grid_->setUpdatesEnabled(true);
-    toolbar_->setEnabled(true);
+    // No command, no row and no redraw while the file is read: the wait window lets window
+    // messages run, and its 취 소 is the one way in.
+    {
+        const CommandHold hold(this);
+        importing_ = true;
+        toolbar_->setEnabled(false);
+        grid_->setEnabled(false);
+        grid_->setUpdatesEnabled(false);
+        logic_.Import(*request, programFolder);
+        grid_->setUpdatesEnabled(true);
+        toolbar_->setEnabled(true);
+        importing_ = false;
+    }
     Refresh();
     grid_->setFocus();
 }
@@ -480,6 +488,10 @@ void TfmGroupApt2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfmGroupApt2::closeEvent(QCloseEvent* event) {
+    if (importing_) {  // the close box in the middle of an import: it finishes first
+        event->ignore();
+        return;
+    }
     KeepGridLayout(grid_, layouts_, kLayoutSection);
     if (logic_.Editing() && !closed_by_button_)
         logic_.Discard();

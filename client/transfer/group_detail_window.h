@@ -83,6 +83,7 @@ private:
         *actCancel_, *actClose_;
     bool syncing_ = false;
     bool closed_by_button_ = false;
+    bool importing_ = false;
 };
 
 }  // namespace wardbank

@@ -26,6 +26,18 @@ QAction* MakeCommand(QWidget* window, const char* objectName, const QString& cap
     return action;
 }
 
+CommandHold::CommandHold(QWidget* window) {
+    for (QAction* action : window->findChildren<QAction*>()) {
+        held_.emplace_back(action, action->isEnabled());
+        action->setEnabled(false);
+    }
+}
+
+CommandHold::~CommandHold() {
+    for (const auto& [action, enabled] : held_)
+        if (action) action->setEnabled(enabled);
+}
+
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName) {
     auto* grid = new QTableView(parent);
     grid->setObjectName(QString::fromLatin1(objectName));

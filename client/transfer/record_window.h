@@ -4,9 +4,12 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QPointer>
 #include <QString>
 #include <QTableView>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QToolBar;
 
@@ -17,6 +20,20 @@ namespace wardbank {
 QAction* MakeCommand(QWidget* window, const char* objectName, const QString& caption,
                      const QString& hint, const QKeySequence& shortcut,
                      std::function<void()> handler);
+
+// Holds every command of a window while long work lets window messages run (an import and
+// its wait window), so that no shortcut or menu entry starts other work in its middle; each
+// command is given back as it was.
+class CommandHold {
+public:
+    explicit CommandHold(QWidget* window);
+    ~CommandHold();
+    CommandHold(const CommandHold&) = delete;
+    CommandHold& operator=(const CommandHold&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QAction>, bool>> held_;
+};
 
 // A read-only grid that selects whole rows, several at a time.
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName);

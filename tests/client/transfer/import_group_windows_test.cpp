@@ -383,5 +383,59 @@ TEST_F(ImportGroupWindowsTest, GroupRowsImportThroughTheLayoutWindow) {
               QStringList(2, "2026-12-20"));
 }
 
+// The wait window lets window messages run while a file is read: the detail windows' keys,
+// menus and close box wait until the import is over.
+TEST_F(ImportGroupWindowsTest, DetailWindowsHoldTheirCommandsWhileAFileIsImported) {
+    AddLayout(QStringLiteral("관리비"), 0);
+    const auto layout = FindLayout(dm_.Database(), QStringLiteral("관리비"));
+    ASSERT_TRUE(layout);
+    const TImportRequest request{
+        *layout, WriteFile(Household("101", "11", "123-45-678901", "1000") + "\r\n")};
+    auto importAndPoke = [&]<typename Window>(Window& window) {
+        window.programFolder = folder_;
+        Activate(&window);
+        int chosen = 0;
+        window.chooseImport = [&]() -> std::optional<TImportRequest> {
+            return ++chosen == 1 ? std::optional(request) : std::nullopt;
+        };
+        bool poked = false;
+        messages_.cancelWhen = [&](const WaitState&) {
+            for (auto key : {Qt::Key_E, Qt::Key_O, Qt::Key_D, Qt::Key_F4})
+                QTest::keyClick(&window, key, Qt::ControlModifier);
+            window.close();
+            poked = true;
+            return false;
+        };
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        messages_.cancelWhen = nullptr;
+        EXPECT_TRUE(poked);
+        EXPECT_EQ(chosen, 1);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.Logic().Editing());
+        EXPECT_EQ(messages_.Texts(), std::vector<QString>{ImportDoneMessage(1)});
+        // Afterwards the commands are as before.
+        EXPECT_TRUE(Command(&window, "BtnEdit")->isEnabled());
+        EXPECT_TRUE(window.Grid()->isEnabled());
+        messages_.boxes.clear();
+    };
+    {
+        const int batch = AddBatch(1, "2026-12-13");
+        TfmApt2 window(Context(), batch, 5000000, TDetailSort::None);
+        importAndPoke(window);
+        EXPECT_EQ(
+            Scalar(QStringLiteral("SELECT COUNT(*) FROM Apt2 WHERE AptID = %1").arg(batch)).toInt(),
+            1);
+    }
+    {
+        const int group = AddGroup(-1);
+        TfmGroupApt2 window(Context(), group, 5000000);
+        importAndPoke(window);
+        EXPECT_EQ(
+            Scalar(QStringLiteral("SELECT COUNT(*) FROM GroupAp2 WHERE AptID = %1").arg(group))
+                .toInt(),
+            1);
+    }
+}
+
 }  // namespace
 }  // namespace wardbank
