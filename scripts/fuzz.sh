@@ -4,8 +4,8 @@
 #
 #   scripts/fuzz.sh [options] [total-seconds]     (default 600 seconds in all)
 #
-#   --merge            afterwards, add the inputs that reach new coverage to each target's
-#                      seed folder (fuzz/.../corpus), so they are kept in the tree
+#   --merge            afterwards, add the inputs that reach new edges to each target's seed
+#                      folder (fuzz/.../corpus), so they are kept in the tree
 #   --targets REGEX    only the targets whose name matches (e.g. 'envelope|upreg')
 #   --runs N           stop each target after N inputs instead of at its share of the time
 #   --no-build         use the targets as they are built
@@ -110,8 +110,9 @@ for target in "${targets[@]}"; do
     echo "   crash: see $log and $crashes"
   fi
   if [ "$merge" = 1 ] && [ -n "$seeds" ]; then
-    # Only inputs that add coverage to what the seeds already reach are copied in.
-    "$target" -merge=1 "$seeds" "$corpus" >>"$logs/$name.merge.log" 2>&1 ||
+    # Only inputs that reach edges the seeds do not are copied in; without -use_counters=0 every
+    # new hit count of a known edge would bring its own input into the tree.
+    "$target" -merge=1 -use_counters=0 "$seeds" "$corpus" >>"$logs/$name.merge.log" 2>&1 ||
       echo "   merge into $seeds failed: see $logs/$name.merge.log"
   fi
   rows+=("$name|$executed|$rate|${coverage:-?}|$found")
