@@ -10,6 +10,9 @@
 #   --runs N           stop each target after N inputs instead of at its share of the time
 #   --no-build         use the targets as they are built
 #
+# A target may keep libFuzzer flags of its own in "libfuzzer.flags" beside its source (one or
+# more per line, "#" starts a comment), e.g. the longest input worth trying.
+#
 # The budget is shared out evenly; time a target leaves unused (it crashed, or reached its
 # runs) goes to the targets after it. Each target keeps its working corpus in
 # $FUZZ_BUILD/corpus/<target> and starts from it again on the next run, together with its
@@ -70,6 +73,14 @@ seeds_of() {
   return 0
 }
 
+# The target's own flags from the file beside its source, if there is one.
+flags_of() {
+  local file
+  file="$(dirname "${1#"$build"/}")/libfuzzer.flags"
+  [ -f "$file" ] && sed 's/#.*//' "$file" | xargs -r printf '%s\n'
+  return 0
+}
+
 # A value from a libFuzzer log: the final statistics, or the last status line's field.
 stat_of() { grep -o "^stat::$2: *[0-9]*" "$1" | grep -o '[0-9]*$' | tail -1; }
 last_field() { grep -o "$2: [0-9]*" "$1" | tail -1 | grep -o '[0-9]*$'; }
@@ -90,13 +101,14 @@ for target in "${targets[@]}"; do
   crashes="$build/crashes/$name"
   mkdir -p "$corpus" "$crashes"
   seeds=$(seeds_of "$target")
+  mapfile -t flags < <(flags_of "$target")
   log="$logs/$name.log"
   before=$(find "$crashes" -type f | wc -l)
   echo "== $name (${share} s${runs:+, at most $runs inputs})"
   t0=$(date +%s.%N)
   set +e
   "$target" -max_total_time="$share" ${runs:+-runs="$runs"} -print_final_stats=1 \
-    -artifact_prefix="$crashes/" "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1
+    -artifact_prefix="$crashes/" "${flags[@]}" "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1
   status=$?
   set -e
   t1=$(date +%s.%N)
