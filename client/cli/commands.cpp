@@ -13,6 +13,8 @@ std::span<const TCliCommand> Commands() {
         {"sendreceive", "sendreceive [TEST]", &RunSendReceive},
         {"rereceive", "rereceive [TEST]", &RunReReceive},
         {"results", "results", &RunResults},
+        {"unclear", "unclear", &RunUnclear},
+        {"resolve", "resolve BATCH-AptID delivered|undelivered", &RunResolve},
     };
     return commands;
 }

@@ -1,5 +1,6 @@
 #include "keelbox/flows/tcp_flows.h"
 
+#include "keelbox/flows/operation.h"
 #include "keelbox/frame/message_router.h"
 #include "keelbox/receive/batch_split.h"
 
@@ -58,10 +59,15 @@ public:
                 return Logout(code);
             }
             if (!socket_.RenameFetchedFile(plan.fixedName)) return End();
+            // From here the whole file is on disk. Should the acknowledgement or the logout
+            // fail, it is still taken: the host may already count its documents as fetched
+            // and never hand them out again. Should it not, they come again, and the caller
+            // recognises a document it has already applied.
             if (plan.acknowledge) {
                 Step(92, "수신결과를 호스트에 전달중입니다.");
-                if (Cancelled() || !socket_.AcknowledgeReceipt()) return End();
+                socket_.AcknowledgeReceipt();
             }
+            return LogoutAfterTaking(code);
         }
         return Logout(code);
     }
@@ -87,6 +93,17 @@ private:
         return result;
     }
 
+    // The logout of a session whose file is already taken: its failure changes nothing.
+    FlowResult LogoutAfterTaking(int code) {
+        Step(95, Format("%s 호스트와 접속 단절중입니다.", socket_.HostName().c_str()));
+        socket_.Logout();
+        socket_.Close();
+        env_.progress.Percent(100);
+        FlowResult result;
+        result.code = code;
+        return result;
+    }
+
     FlowResult End() { return stopped_ ? Stopped() : Failure(socket_); }
 
     CEdiSocket& socket_;
@@ -99,8 +116,12 @@ private:
 FlowResult RunSendFlow(CEdiSocket& socket, FlowEnvironment& /*env*/,
                        const std::filesystem::path& sendFile) {
     if (!socket.Connect() || !socket.ExchangeKeys() || !socket.Login() ||
-        !socket.SendFile(sendFile) || !socket.Logout())
+        !socket.SendFile(sendFile))
         return Failure(socket);
+    // The host acknowledged the file: it has it, whatever the logout does. Reporting the send
+    // as failed here would have the caller send the same documents again.
+    RecordSendStage(SendStage::Acknowledged);
+    socket.Logout();
     socket.Close();
     return FlowResult{};
 }

@@ -78,6 +78,7 @@ std::optional<BankAnswer> AnswerTransferRequest(std::string_view ap300, const Ba
     using platform::text::NumberField;
     BankAnswer answer;
     BlockTotals block;
+    std::string blockKey;
     std::size_t pos = 0;
     while (pos < ap300.size()) {
         auto end = ap300.find('\n', pos);
@@ -88,7 +89,9 @@ std::optional<BankAnswer> AnswerTransferRequest(std::string_view ap300, const Ba
         const std::string_view kind = line.substr(0, 2);
         if (kind == "11") {
             block = {};
-            answer.document += Record(line) + "\r\n";
+            const std::string r = Record(line);
+            blockKey = r.substr(2, 10) + " " + r.substr(38, 8);
+            answer.document += r + "\r\n";
         } else if (kind == "22") {
             std::string r = Record(line);
             const auto amount = NumberAt(r, 79, 7);
@@ -101,6 +104,7 @@ std::optional<BankAnswer> AnswerTransferRequest(std::string_view ap300, const Ba
             r.replace(94, 4, platform::text::TextField(rule.code, 4));
             ++answer.rows;
             if (rule.flag == 'Y') {
+                answer.charged.push_back(blockKey + " " + r.substr(7, 72) + " " + r.substr(79, 7));
                 ++answer.transferred;
                 ++block.done;
                 block.done_amount += *amount;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace edihost {
 
@@ -38,6 +39,10 @@ private:
 struct BankAnswer {
     std::string document;  // the AP400 body: records of 98 bytes and CR LF
     int rows = 0, transferred = 0, failed = 0;
+    // One line per row charged (flag "Y"): the institution and transfer date of its block,
+    // then the row's bank, account, place and amount fields, so that a row charged twice
+    // shows as the same line twice.
+    std::vector<std::string> charged;
 };
 
 // Reads the AP300 body ("11" block headers, "22" rows, "33" trailers; other lines skipped) and

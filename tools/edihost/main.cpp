@@ -1,6 +1,7 @@
 // edihost: the sandbox EDI host.
 //   edihost --port N --state DIR --users FILE [--log FILE] [--timeout S] [--compress MODE]
 //           [--max-upload BYTES] [--reply-full-name] [--refuse REQUEST]
+//           [--drop-at STEP] [--drop-random PERCENT[:SEED]]
 //   edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F
 //           [--docname NAME] [--from ID] [--compress]
 #include <malloc.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ int Usage() {
         "usage: edihost --port N --state DIR --users FILE [--log FILE] [--timeout SECONDS]\n"
         "               [--compress none|marked|all] [--max-upload BYTES] [--reply-full-name]\n"
         "               [--refuse SEND_MSG|RECEIVE_MSG|GET_SENDRSLT|GET_RECEIVERSLT]\n"
+        "               [--drop-at upload-begun|upload-stored|batch-sent|receipt-confirmed]\n"
+        "               [--drop-random PERCENT[:SEED]]\n"
         "       edihost post --state DIR --to USER --kind ap200|notice|upgrade|file --file F\n"
         "               [--docname NAME] [--from ID] [--compress]\n",
         stderr);
@@ -99,6 +103,22 @@ int RunHost(int argc, char** argv) {
             return Usage();
         options.refuse = refuse;
     }
+    if (a.count("drop-at")) {
+        const auto& steps = edihost::DropSteps();
+        if (std::find(steps.begin(), steps.end(), a["drop-at"]) == steps.end()) return Usage();
+        options.drop_at = a["drop-at"];
+    }
+    if (a.count("drop-random")) {
+        // PERCENT or PERCENT:SEED
+        const std::string spec = a["drop-random"];
+        const auto colon = spec.find(':');
+        long long percent = 0, seed = 1;
+        if (!Number(spec.substr(0, colon), percent) || percent > 100 ||
+            (colon != std::string::npos && !Number(spec.substr(colon + 1), seed)))
+            return Usage();
+        options.drop_percent = static_cast<int>(percent);
+        options.drop_seed = static_cast<std::uint32_t>(seed);
+    }
     const std::string compress = a.count("compress") ? a["compress"] : "none";
     if (compress == "marked")
         options.compress = edihost::CompressMode::Marked;
@@ -142,7 +162,8 @@ int RunHost(int argc, char** argv) {
     std::fflush(stdout);
     log.Line("listening on 127.0.0.1:" + std::to_string(listener.port()) + " state " +
              options.state.string());
-    edihost::HostContext host{options, &*key, &store, &log};
+    std::mt19937 drop_chance(options.drop_seed);
+    edihost::HostContext host{options, &*key, &store, &log, &drop_chance};
     listener.Serve(host, &g_running);
     log.Line("stopped");
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "platform/text/cp949.h"
 #include "tools/edihost/bank.h"
@@ -79,6 +80,10 @@ DeliveryOutcome DeliverDocuments(const HostContext& host, const Users& users,
                 host.log->Line("bank: no answer to " + copy->id + ": " + error);
                 continue;
             }
+            // The bank's ledger of charged rows: a row charged twice is there twice.
+            std::ofstream ledger(store.state() / "charges.log", std::ios::app | std::ios::binary);
+            for (const std::string& row : answer->charged)
+                ledger << row << '\n';
             auto reply =
                 store.Deliver(sender, users.bank_id, "AP400", 'N', false, answer->document, &error);
             DeliveryRow bank_row{{},
@@ -128,6 +133,21 @@ Batch BuildBatch(const Store& store, std::string_view user, const Filter& filter
 
 Session::Session(const HostContext& host, Channel& channel, std::string peer)
     : host_(host), channel_(channel), peer_(std::move(peer)) {}
+
+const std::vector<std::string>& DropSteps() {
+    static const std::vector<std::string> steps{"upload-begun", "upload-stored", "batch-sent",
+                                                "receipt-confirmed"};
+    return steps;
+}
+
+bool Session::DropAt(std::string_view step) const {
+    const HostOptions& o = host_.options;
+    bool drop = o.drop_at == step;
+    if (!drop && o.drop_percent > 0 && host_.drop_chance)
+        drop = int((*host_.drop_chance)() % 100) < o.drop_percent;
+    if (drop) Log("dropped at " + std::string(step));
+    return drop;
+}
 
 void Session::Log(std::string_view what) const {
     host_.log->Line(peer_ + " " + (user_.empty() ? "-" : user_) + " " + std::string(what));
@@ -273,6 +293,13 @@ bool Session::ReceiveUpload(const Request& req) {
     // end before the refusal, so the client hears the NAK where it waits for it.
     SeedOpener opener = cipher_->Opener(static_cast<std::size_t>(*size));
     std::string piece;
+    if (DropAt("upload-begun")) {
+        // Half the file arrives, then the line goes.
+        channel_.Read(static_cast<std::size_t>(std::max<std::uint64_t>(
+                          1, std::min<std::uint64_t>(*size / 2, kUploadPiece))),
+                      piece);
+        return false;
+    }
     for (std::uint64_t left = *size; left > 0;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kUploadPiece));
         if (!channel_.Read(n, piece)) return false;
@@ -293,6 +320,7 @@ bool Session::ReceiveUpload(const Request& req) {
     Log("upload " + Shown(req.file_name) + " documents " + std::to_string(split.documents.size()) +
         " delivered " + std::to_string(outcome.delivered) + " refused " +
         std::to_string(outcome.refused));
+    if (DropAt("upload-stored")) return false;
     return SendPacket(AckDocument());
 }
 
@@ -321,6 +349,7 @@ bool Session::HandOutBatch(const Request& req, const std::string& reply_name) {
     Log("receive: " + std::to_string(batch.documents.size()) + " documents, " +
         std::to_string(batch.bytes.size()) + " bytes (" + req.status + ")");
     if (!SendFile(reply_name, kBatchFile, batch.bytes)) return false;
+    if (DropAt("batch-sent")) return false;
     // The documents count as fetched only once the client confirms the file.
     auto confirm = ReadPacket();
     if (!confirm) return false;
@@ -334,6 +363,7 @@ bool Session::HandOutBatch(const Request& req, const std::string& reply_name) {
         if (!host_.store->MarkFetched(doc, &error)) Log(error);
     }
     Log("receive confirmed");
+    if (DropAt("receipt-confirmed")) return false;
     return SendPacket(AckDocument());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +37,26 @@ struct HostOptions {
     // A request kind (its name without the "_<code>" suffix, upper case) that is refused
     // with a NAK after login, for trying how clients take a refusal; empty for none.
     std::string refuse;
+    // Where the host drops the connection, for trying a client's recovery: one of the steps
+    // of DropSteps(), or empty. With drop_percent above 0 every step drops with that chance.
+    std::string drop_at;
+    int drop_percent = 0;
+    std::uint32_t drop_seed = 1;
 };
+
+// The steps a connection can be dropped at: "upload-begun" (half the send file read, nothing
+// delivered), "upload-stored" (documents delivered and answered by the bank, the
+// acknowledgement not sent), "batch-sent" (a receive batch written, its confirmation not
+// read), "receipt-confirmed" (documents counted as fetched, the final acknowledgement not
+// sent).
+const std::vector<std::string>& DropSteps();
 
 struct HostContext {
     HostOptions options;
     const HostKey* key = nullptr;
     Store* store = nullptr;
     const Logger* log = nullptr;
+    std::mt19937* drop_chance = nullptr;  // with drop_percent
 };
 
 // A byte stream with a time-out on every read and write.
@@ -88,6 +102,8 @@ private:
     Users users_;
 
     void Log(std::string_view what) const;
+    // Whether the connection is to be dropped at this step (logged when it is).
+    bool DropAt(std::string_view step) const;
     std::optional<std::string> ReadPacket();
     bool SendPacket(std::string_view document);
     bool Refuse(std::string_view code, std::string_view utf8_message);
