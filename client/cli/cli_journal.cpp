@@ -6,44 +6,33 @@
 // state, undelivered leaves it ready to be sent again.
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 #include "client/cli/commands.h"
 #include "client/edi/send_journal.h"
 #include "client/transfer/money.h"
-#include "client/transfer/sql_steps.h"
 
 namespace wardbank::cli {
 
 int RunUnclear(CliContext& context, const QStringList& arguments) {
     if (!arguments.isEmpty()) return kExitUsage;
-    SendJournal journal(context.Data());
     QString error;
-    if (!journal.Ready(&error)) {
+    if (!SendJournal(context.Data()).Ready(&error)) {
         CliContext::PrintError(error);
         return kExitFailed;
     }
-    const std::vector<TJournalEntry> entries = journal.OpenEntries();
-    if (entries.empty()) {
+    const std::vector<TUnclearBatch> batches = UnclearBatches(context.Data());
+    if (batches.empty()) {
         CliContext::Print(QStringLiteral("송신 결과를 확인할 자료가 없습니다."));
         return kExitOk;
     }
-    for (const TJournalEntry& e : entries) {
-        QSqlQuery q(context.Data().Database());
-        RunStatement(q,
-                     QStringLiteral("SELECT GiganID, IcheDate, TotNo, TotMoney FROM Apt1 WHERE "
-                                    "AptID = ?"),
-                     {e.aptId}, nullptr);
-        const bool found = q.next();
+    for (const TUnclearBatch& b : batches)
         CliContext::Print(QStringLiteral("%1\t%2\t이체일자 %3\t%4건\t%5원\t송신 %6\t%7")
-                              .arg(e.aptId)
-                              .arg(found ? context.Data().InstitutionName(q.value(0).toString())
-                                         : QStringLiteral("(삭제된 자료)"))
-                              .arg(found ? q.value(1).toString() : QString())
-                              .arg(found ? q.value(2).toLongLong() : 0)
-                              .arg(GroupedNumber(found ? q.value(3).toLongLong() : 0))
-                              .arg(e.time, JournalStateName(e.state)));
-    }
+                              .arg(b.entry.aptId)
+                              .arg(b.exists ? b.institution : QStringLiteral("(삭제된 자료)"))
+                              .arg(b.icheDate)
+                              .arg(b.rows)
+                              .arg(GroupedNumber(b.amount))
+                              .arg(b.entry.time, JournalStateName(b.entry.state)));
     return kExitOk;
 }
 
@@ -61,12 +50,7 @@ int RunResolve(CliContext& context, const QStringList& arguments) {
         CliContext::PrintError(error);
         return kExitFailed;
     }
-    CliContext::Print(delivered ? QStringLiteral("자료번호 %1: 은행에 도착한 것으로 기록했습니다 "
-                                                 "(송신완료).")
-                                      .arg(aptId)
-                                : QStringLiteral("자료번호 %1: 도착하지 않은 것으로 기록했습니다. "
-                                                 "다음 송신에 다시 포함됩니다.")
-                                      .arg(aptId));
+    CliContext::Print(ResolvedNote(aptId, delivered));
     return kExitOk;
 }
 

@@ -175,6 +175,48 @@ bool SendJournal::RecordApplied(const QString& digest, const QString& name, cons
                         {digest, name, Stamp(time)}, error);
 }
 
+std::vector<TUnclearBatch> UnclearBatches(TDM1& data) {
+    std::vector<TUnclearBatch> batches;
+    for (const TJournalEntry& e : SendJournal(data).OpenEntries()) {
+        TUnclearBatch b{e};
+        QSqlQuery q(data.Database());
+        if (RunStatement(q,
+                         QStringLiteral("SELECT GiganID, IcheDate, TotNo, TotMoney FROM Apt1 "
+                                        "WHERE AptID = ?"),
+                         {e.aptId}, nullptr) &&
+            q.next()) {
+            b.exists = true;
+            b.institution = data.InstitutionName(q.value(0).toString());
+            b.icheDate = q.value(1).toString();
+            b.rows = q.value(2).toLongLong();
+            b.amount = q.value(3).toLongLong();
+        }
+        batches.push_back(b);
+    }
+    return batches;
+}
+
+QString ResolveQuestion(int aptId, bool delivered) {
+    return delivered ? QStringLiteral(
+                           "자료번호 %1이(가) 은행에 도착한 것으로 기록합니다.\r\r"
+                           "송신완료 상태가 되어 다시 보내지 않습니다. 계속하시겠습니까?")
+                           .arg(aptId)
+                     : QStringLiteral(
+                           "자료번호 %1이(가) 은행에 도착하지 않은 것으로 "
+                           "기록합니다.\r\r다음 송신에 다시 포함됩니다. 은행에서 "
+                           "출금되지 않은 것을 확인하셨습니까?")
+                           .arg(aptId);
+}
+
+QString ResolvedNote(int aptId, bool delivered) {
+    return delivered ? QStringLiteral("자료번호 %1: 은행에 도착한 것으로 기록했습니다 (송신완료).")
+                           .arg(aptId)
+                     : QStringLiteral(
+                           "자료번호 %1: 도착하지 않은 것으로 기록했습니다. 다음 "
+                           "송신에 다시 포함됩니다.")
+                           .arg(aptId);
+}
+
 QString OpenBatchesLeftOutMessage(const std::vector<int>& batches) {
     return QStringLiteral(
                "지난 송신에서 은행에 도착했는지 확인되지 않은 자료가 있어 이번 송신에서 "

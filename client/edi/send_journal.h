@@ -77,6 +77,19 @@ private:
     bool ready_ = false;
 };
 
+// An open batch as the office sees it: the journal's entry and the batch's header.
+struct TUnclearBatch {
+    TJournalEntry entry;
+    bool exists = false;  // false when the batch was deleted since
+    QString institution, icheDate;
+    qint64 rows = 0, amount = 0;
+};
+std::vector<TUnclearBatch> UnclearBatches(TDM1& data);
+
+// The question before recording the office's answer, and the note after it.
+QString ResolveQuestion(int aptId, bool delivered);
+QString ResolvedNote(int aptId, bool delivered);
+
 // The message that names the batches left out of a send and says what to do.
 QString OpenBatchesLeftOutMessage(const std::vector<int>& batches);
 // The message of the start-up when an interrupted send was found.

@@ -178,6 +178,7 @@ int Run(WardbankApplication& app) {
     openers.sendResult = [&](QWidget* owner) {
         TfmSendResult window(dataModule, messages, paths.ResultFolder,
                              [&ediCalls] { return ediCalls.EdiResultReceive(); }, owner);
+        window.ShowUnclearSends(dataModule, messages);
         window.exec();
     };
     openers.ediTransfer = [&](QWidget* owner, int mode) {

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "client/edi/send_result/unclear_panel.h"
 #include "client/main/pictures.h"
 
 namespace wardbank {
@@ -56,6 +57,9 @@ private:
 
 namespace {
 
+constexpr int kWidth = 550, kHeight = 351;
+// The panel of unclear sends, when there are any, widens the window by this much.
+constexpr int kUnclearPanelWidth = 400;
 constexpr int kColumnWidths[kResultGridColumns] = {69, 84, 123, 128, 75, 57};
 constexpr int kRowHeight = 18;
 constexpr int kVisibleRows = 8;
@@ -83,7 +87,7 @@ TfmSendResult::TfmSendResult(const TDM1& data, MessageService& messages, QString
     setObjectName(QStringLiteral("fmSendResult"));
     setWindowTitle(QStringLiteral("송신 결과 조회"));
     setFont(KoreanFont(12));
-    setFixedSize(550, 351);
+    setFixedSize(kWidth, kHeight);
 
     auto* title = new QLabel(QStringLiteral("최근 송신 내역 :"), this);
     title->setObjectName(QStringLiteral("TitleLabel"));
@@ -170,7 +174,10 @@ TfmSendResult::TfmSendResult(const TDM1& data, MessageService& messages, QString
     buttons->addWidget(receive);
     buttons->addWidget(closeButton);
 
-    auto* layout = new QVBoxLayout(this);
+    outer_ = new QHBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QVBoxLayout;
+    outer_->addLayout(layout);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(5);
     layout->addLayout(top);
@@ -208,6 +215,18 @@ void TfmSendResult::FormActivate() {
         ShowLine(model_->rowCount() > 0 ? 0 : -1);
         status_->setText(inquiry_.StatusText());
     });
+}
+
+void TfmSendResult::ShowUnclearSends(TDM1& data, MessageService& messages) {
+    if (unclear_) return;
+    auto* panel = new TUnclearSendsPanel(data, messages, this);
+    if (!panel->Reload()) {
+        delete panel;
+        return;
+    }
+    unclear_ = panel;
+    outer_->addWidget(panel);
+    setFixedSize(kWidth + kUnclearPanelWidth, kHeight);
 }
 
 void TfmSendResult::BtnReReceiveClick() {

@@ -8,6 +8,7 @@
 
 #include "client/edi/send_result/send_result.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -15,6 +16,7 @@ class QTableView;
 namespace wardbank {
 
 class SendResultModel;
+class TUnclearSendsPanel;
 
 class TfmSendResult : public QDialog {
     Q_OBJECT
@@ -26,6 +28,11 @@ public:
     ~TfmSendResult() override;
 
     const TSendResultInquiry& Inquiry() const { return inquiry_; }
+
+    // Beside the list: the batches whose last send may or may not have reached the bank, for
+    // the office to record which arrived. Nothing is added when there are none.
+    void ShowUnclearSends(TDM1& data, MessageService& messages);
+    TUnclearSendsPanel* UnclearPanel() const { return unclear_; }
 
     // The first activation loads the list; later ones change nothing.
     void FormActivate();
@@ -39,6 +46,8 @@ private:
     void ShowLine(int row);
 
     TSendResultInquiry inquiry_;
+    QHBoxLayout* outer_;
+    TUnclearSendsPanel* unclear_ = nullptr;
     bool activated_ = false;
     bool loaded_ = false;
     SendResultModel* model_;

@@ -9,9 +9,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
+#include "client/edi/send_result/unclear_panel.h"
 #include "send_result_fixture.h"
 
 namespace {
@@ -145,6 +148,56 @@ TEST_F(SendResultWindow, MissingListAndReReceive) {
     EXPECT_EQ(closeButton->text(), " 닫 기");
     closeButton->click();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Batches whose last send is unclear stand beside the list; the office records which arrived.
+TEST_F(SendResultWindow, UnclearSendsAreShownBesideTheListAndResolvedThere) {
+    CopyFixture(QDateTime(QDate(2006, 12, 20), QTime(9, 5, 7)));
+    window->ShowUnclearSends(dm_, messages_);
+    EXPECT_EQ(window->UnclearPanel(), nullptr);  // none open: the window keeps its size
+    EXPECT_EQ(window->size(), QSize(550, 351));
+
+    QSqlQuery q(dm_.Database());
+    for (int id : {7, 8}) {
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, "
+                                          "TotNo, TotMoney) VALUES (%1, 'APT0001', "
+                                          "'2026-12-13', 1, 2, 30000)")
+                               .arg(id)));
+    }
+    SendJournal journal(dm_);
+    QString error;
+    ASSERT_TRUE(journal.Begin({7, 8}, "d", QDateTime::currentDateTime(), &error));
+    ASSERT_TRUE(
+        journal.Close({7, 8}, TJournalState::Unclear, QDateTime::currentDateTime(), &error));
+
+    window->ShowUnclearSends(dm_, messages_);
+    TUnclearSendsPanel* panel = window->UnclearPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(window->width(), 550);
+    ASSERT_EQ(panel->Grid()->rowCount(), 2);
+    EXPECT_EQ(panel->Grid()->item(0, 0)->text(), "7");
+    EXPECT_EQ(panel->Grid()->item(0, 3)->text(), "30,000");
+
+    messages_.answers = {Answer::No};  // asked first; No changes nothing
+    QTest::mouseClick(panel->DeliveredButton(), Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts().back(), ResolveQuestion(7, true));
+    EXPECT_EQ(panel->Grid()->rowCount(), 2);
+
+    messages_.answers = {Answer::Yes};
+    QTest::mouseClick(panel->DeliveredButton(), Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts().back(), ResolvedNote(7, true));
+    ASSERT_EQ(panel->Grid()->rowCount(), 1);
+    EXPECT_EQ(panel->Grid()->item(0, 0)->text(), "8");
+    ASSERT_TRUE(q.exec("SELECT State FROM Apt1 WHERE AptID = 7") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+
+    messages_.answers = {Answer::Yes};
+    QTest::mouseClick(panel->NotDeliveredButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->Grid()->rowCount(), 0);
+    EXPECT_FALSE(panel->DeliveredButton()->isEnabled());
+    EXPECT_TRUE(journal.OpenBatches().empty());
+    ASSERT_TRUE(q.exec("SELECT State FROM Apt1 WHERE AptID = 8") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 }  // namespace
