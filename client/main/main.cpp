@@ -71,12 +71,15 @@ QString NoticeUrl() {
 
 // The upgrade client works relative to the working folder until it knows the main folder, so
 // the check runs in the program folder.
-bool CheckForUpgrade(platform::registry::Store& registry, const Installation& installation,
-                     const TPaths& paths, MessageService& messages) {
+// Versions kept only in memory cannot reach the upgrade client: that counts as a failed
+// registration, and no check is made.
+bool CheckForUpgrade(platform::registry::Store& registry, bool registryKept,
+                     const Installation& installation, const TPaths& paths,
+                     MessageService& messages) {
     const QString programFile = QCoreApplication::applicationFilePath();
     const VersionFiles files{paths.ProgramFolder, programFile,
                              QCoreApplication::applicationDirPath()};
-    if (!RegisterVersions(registry, files)) return false;
+    if (!RegisterVersions(registry, files) || !registryKept) return false;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(paths.ProgramFolder);
     const bool started = RunUpgradeCheck(messages, &StartUpgrade, ReadLoginId(installation), [&] {
@@ -140,7 +143,7 @@ int Run(WardbankApplication& app) {
 
     // Steps 8 and 9: the installed versions for the upgrade client, then the upgrade check.
     // An applier that started is about to replace the program files: this copy ends at once.
-    if (CheckForUpgrade(*registry, installation, paths, messages)) return 0;
+    if (CheckForUpgrade(*registry, settingsKept, installation, paths, messages)) return 0;
 
     const QString programFolder = paths.ProgramFolder;
     LogWriter log = [programFolder](const QString& message, bool error) {

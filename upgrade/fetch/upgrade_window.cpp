@@ -185,6 +185,15 @@ void UpgradeWindow::OnCancelClicked() {
     Pump();
 }
 
+void UpgradeWindow::reject() {
+    if (engine_.Finished()) {
+        QDialog::reject();
+        return;
+    }
+    engine_.OnCancel();
+    Pump();
+}
+
 void UpgradeWindow::Pump() {
     const std::string out = engine_.TakeOutput();
     if (!out.empty() && socket_->state() == QAbstractSocket::ConnectedState)

@@ -24,6 +24,9 @@ public:
     UpgradeWindow(UpgradeEngine& engine, QString host, QWidget* parent = nullptr);
     ~UpgradeWindow() override;
 
+    // Closing the window (Esc, the title bar) while the conversation runs is the cancel button.
+    void reject() override;
+
 private:
     void StartConversation();
     void Connect(std::uint16_t port);
