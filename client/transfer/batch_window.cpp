@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 #include <unordered_map>
 
+#include "client/reports/print_options_window.h"
+#include "client/reports/report_output.h"
+#include "client/settings/paths.h"
 #include "client/transfer/batch_dialogs.h"
 #include "client/transfer/detail_window.h"
 #include "client/transfer/grid_layout.h"
@@ -41,7 +44,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(list_.Rows().size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 7; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 7;
+    }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         static const char* titles[] = {"기관명",   "의뢰건수", "의뢰금액", "이체일자",
                                        "송신일자", "수신일자", "상태"};
@@ -53,9 +58,9 @@ public:
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const TBatchRow& r = list_.Rows()[std::size_t(index.row())];
         if (role == Qt::TextAlignmentRole)
-            return int((index.column() == 1 || index.column() == 2 ? Qt::AlignRight
-                                                                   : Qt::AlignHCenter) |
-                       Qt::AlignVCenter);
+            return int(
+                (index.column() == 1 || index.column() == 2 ? Qt::AlignRight : Qt::AlignHCenter) |
+                Qt::AlignVCenter);
         if (role != Qt::DisplayRole) return {};
         switch (index.column()) {
             case 0:
@@ -89,7 +94,10 @@ private:
 
 TfmApt1::TfmApt1(TransferContext context, qint64 amountLimit, GridLayoutStore* layouts,
                  QWidget* parent)
-    : QWidget(parent), logic_(context), ctx_(context), amount_limit_(amountLimit),
+    : QWidget(parent),
+      logic_(context),
+      ctx_(context),
+      amount_limit_(amountLimit),
       layouts_(layouts) {
     setObjectName(QStringLiteral("fmApt1"));
     setWindowTitle(BatchList::Caption());
@@ -145,16 +153,16 @@ void TfmApt1::BuildCommands() {
                              QKeySequence(Qt::CTRL | Qt::Key_F), [this] { BtnSearchClick(); });
     actResult_ = MakeCommand(this, "BtnResult", S("결과보기"), S("이체 처리 결과 보기"), {},
                              [this] { BtnResultClick(); });
-    // Printing arrives with the reports; until then the entries stay visibly unavailable.
     actPrint_ = MakeCommand(this, "BtnPrint", S("출 력"), S("자료 출력 [Ctrl-P]"),
-                            QKeySequence(Qt::CTRL | Qt::Key_P), [] {});
-    actListPrint_ = MakeCommand(this, "mnuListPrint", S("목록 출력"), {}, {}, [] {});
-    actGroup_ = MakeCommand(this, "BtnGroup", S("그 룹"), S("그룹  불러오기"),
-                            QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
-                                if (auto* button = qobject_cast<QToolButton*>(
-                                        toolbar_->widgetForAction(actGroup_)))
-                                    button->showMenu();
-                            });
+                            QKeySequence(Qt::CTRL | Qt::Key_P), [this] { BtnPrintClick(); });
+    actListPrint_ =
+        MakeCommand(this, "mnuListPrint", S("목록 출력"), {}, {}, [this] { ListPrintClick(); });
+    actGroup_ = MakeCommand(
+        this, "BtnGroup", S("그 룹"), S("그룹  불러오기"), QKeySequence(Qt::CTRL | Qt::Key_G),
+        [this] {
+            if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(actGroup_)))
+                button->showMenu();
+        });
     actSort_ = MakeCommand(this, "BtnSort", S("정 렬"), S("자료 정렬"), {}, {});
     actSave_ = MakeCommand(this, "BtnSave", S("저 장"), S("입력 또는 수정한 내용 저장 [Ctrl-S]"),
                            QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BtnSaveClick(); });
@@ -201,9 +209,9 @@ void TfmApt1::BuildMenus() {
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
-    for (QAction* a : {actEdit_, actInput_, actDelete_, actCopy_, actDetail_, actSearch_,
-                       actResult_, actPrint_, actGroup_, actSort_, actListPrint_, actSave_,
-                       actCancel_, actClose_})
+    for (QAction* a :
+         {actEdit_, actInput_, actDelete_, actCopy_, actDetail_, actSearch_, actResult_, actPrint_,
+          actGroup_, actSort_, actListPrint_, actSave_, actCancel_, actClose_})
         popup_->addAction(a);
 }
 
@@ -242,7 +250,8 @@ void TfmApt1::Refresh() {
             caption.replace(u'\b', u'\t');  // Qt right-aligns what follows a tab
             QAction* a = groupMenu_->addAction(caption);
             if (entry.groupId)
-                connect(a, &QAction::triggered, this, [this, id = *entry.groupId] { GroupClick(id); });
+                connect(a, &QAction::triggered, this,
+                        [this, id = *entry.groupId] { GroupClick(id); });
         }
     }
     SetGridCurrentRow(grid_, logic_.CurrentIndex());
@@ -279,10 +288,33 @@ void TfmApt1::ApplyButtons() {
     actSave_->setEnabled(b.save);
     actCancel_->setEnabled(b.cancel);
     actClose_->setEnabled(b.close);
-    actPrint_->setEnabled(false);
-    actListPrint_->setEnabled(false);
+    actPrint_->setEnabled(b.print);
+    actListPrint_->setEnabled(b.listPrint);
     edIcheDate_->setEnabled(b.headerEditors);
     edBigo_->setEnabled(b.headerEditors);
+}
+
+void TfmApt1::SetReportOutput(std::unique_ptr<ReportOutput> output) {
+    output_ = std::move(output);
+}
+
+ReportOutput& TfmApt1::Output() {
+    if (!output_) output_ = std::make_unique<QtReportOutput>(this);
+    return *output_;
+}
+
+void TfmApt1::BtnPrintClick() {
+    const TBatchRow* batch = logic_.Current();
+    if (!batch || !actPrint_->isEnabled()) return;
+    const TBatchRow current = *batch;
+    TfmPrintOptions options(ProgramFolder(), Output().HasPrinter(), this);
+    if (options.exec() != QDialog::Accepted) return;
+    BatchPrint(ctx_, Output()).PrintBatch(current, logic_.DetailSort(), SharedPrintOptions());
+}
+
+void TfmApt1::ListPrintClick() {
+    if (!actListPrint_->isEnabled()) return;
+    BatchPrint(ctx_, Output()).PrintList();
 }
 
 void TfmApt1::GridCurrentChanged(int row) {
@@ -375,17 +407,18 @@ void TfmApt1::BtnSearchClick() {
     if (!actSearch_->isEnabled()) return;
     logic_.SetSearchWindowOpen(true);
     ApplyButtons();
-    TfmAptSearch search(logic_.Institutions(),
-                        [this](const TBatchSearch& criteria, bool fromStart) {
-                            const TSearchOutcome outcome = logic_.Search(criteria, fromStart);
-                            // The grid is redrawn once the walk has stopped.
-                            syncing_ = true;
-                            SetGridCurrentRow(grid_, logic_.CurrentIndex());
-                            syncing_ = false;
-                            ShowCurrentHeader();
-                            return outcome;
-                        },
-                        this);
+    TfmAptSearch search(
+        logic_.Institutions(),
+        [this](const TBatchSearch& criteria, bool fromStart) {
+            const TSearchOutcome outcome = logic_.Search(criteria, fromStart);
+            // The grid is redrawn once the walk has stopped.
+            syncing_ = true;
+            SetGridCurrentRow(grid_, logic_.CurrentIndex());
+            syncing_ = false;
+            ShowCurrentHeader();
+            return outcome;
+        },
+        this);
     search.exec();
     logic_.SetSearchWindowOpen(false);
     logic_.ClearSelection();

@@ -18,6 +18,7 @@ class QToolBar;
 namespace wardbank {
 
 class BatchListModel;
+class ReportOutput;
 class GridLayoutStore;
 
 class TfmApt1 : public QWidget {
@@ -45,6 +46,12 @@ public:
     void BtnCancelClick();
     void BtnCloseClick();
     void GridDblClick(int row);
+    // "출 력" (options window, then the report or the file) and "목록 출력".
+    void BtnPrintClick();
+    void ListPrintClick();
+
+    // Where reports go: preview, printer or PDF; tests may put their own in.
+    void SetReportOutput(std::unique_ptr<ReportOutput> output);
 
     // Opens the detail window of the current batch; tests may replace it.
     std::function<void(int aptId)> openDetail;
@@ -63,6 +70,7 @@ private:
     void RunBusy(const std::function<void()>& work);
     void GridCurrentChanged(int row);
     void GridSelectionChanged();
+    ReportOutput& Output();
 
     BatchList logic_;
     TransferContext ctx_;
@@ -83,6 +91,7 @@ private:
         *actCancel_, *actClose_, *actCopy_;
     bool syncing_ = false;
     bool closing_ = false;
+    std::unique_ptr<ReportOutput> output_;
 };
 
 }  // namespace wardbank
