@@ -176,9 +176,10 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// Binds a text as the statement's copy of its UTF-16 units; an empty text stays empty, not
-// NULL, as the query layer stores it.
+// Binds a text as the statement's copy of its UTF-16 units; a null text (an absent field) is
+// stored as NULL and an empty one as empty text, as the query layer stores them.
 int BindText(sqlite3_stmt* statement, int index, const QString& text) {
+    if (text.isNull()) return sqlite3_bind_null(statement, index);
     return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2),
                                SQLITE_TRANSIENT);
 }
