@@ -76,7 +76,9 @@ protected:
     // The lines of every monthly log of the program folder, decoded.
     QStringList LogLines() const {
         QStringList lines;
-        for (const QString& name : QDir(folder).entryList({"*.log"}, QDir::Files)) {
+        // Case-sensitive: the upgrade client's Upgrade.Log beside them is no monthly log.
+        for (const QString& name :
+             QDir(folder).entryList({"*.log"}, QDir::Files | QDir::CaseSensitive)) {
             const QByteArray bytes = wbtest::ReadAll(folder + name);
             const QString text = QString::fromStdString(
                 platform::text::FromCp949(std::string_view(bytes.constData(), bytes.size())));
