@@ -51,9 +51,9 @@ TEST_F(WindowsTest, BatchListBrowseAndEditStates) {
     EXPECT_FALSE(date->isEnabled());
     EXPECT_TRUE(Command(&window, "BtnEdit")->isEnabled());
     EXPECT_FALSE(Command(&window, "BtnSave")->isEnabled());
-    // Printing is not there yet and says so by being unavailable.
-    EXPECT_FALSE(Command(&window, "BtnPrint")->isEnabled());
-    EXPECT_FALSE(Command(&window, "mnuListPrint")->isEnabled());
+    // Printing of the batch and of the list is offered.
+    EXPECT_TRUE(Command(&window, "BtnPrint")->isEnabled());
+    EXPECT_TRUE(Command(&window, "mnuListPrint")->isEnabled());
     // The toolbar and the context menu run the very same commands.
     EXPECT_TRUE(window.PopupMenu()->actions().contains(Command(&window, "BtnEdit")));
 
