@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
