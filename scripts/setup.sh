@@ -16,6 +16,7 @@ packages=(
   lrzsz gkermit
   util-linux iproute2
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

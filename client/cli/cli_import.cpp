@@ -29,7 +29,8 @@ int RunImport(CliContext& context, const QStringList& arguments) {
 
     const auto layout = FindLayout(context.Data().Database(), layoutName);
     if (!layout) {
-        CliContext::PrintError(QStringLiteral("자료변환 설정 \"%1\"이(가) 없습니다.").arg(layoutName));
+        CliContext::PrintError(
+            QStringLiteral("자료변환 설정 \"%1\"이(가) 없습니다.").arg(layoutName));
         return kExitFailed;
     }
     const qint64 amountLimit =

@@ -13,6 +13,8 @@ std::span<const TCliCommand> Commands() {
         {"sendreceive", "sendreceive [TEST]", &RunSendReceive},
         {"rereceive", "rereceive [TEST]", &RunReReceive},
         {"results", "results", &RunResults},
+        {"export", "export BATCH-AptID FILE [--rows 0|1|2]", &RunExport},
+        {"report", "report BATCH-AptID|list FILE.pdf [--style 0|1|2] [--rows 0|1|2]", &RunReport},
         {"unclear", "unclear", &RunUnclear},
         {"resolve", "resolve BATCH-AptID delivered|undelivered", &RunResolve},
     };

@@ -17,6 +17,8 @@ int RunReceive(CliContext& context, const QStringList& arguments);
 int RunSendReceive(CliContext& context, const QStringList& arguments);
 int RunReReceive(CliContext& context, const QStringList& arguments);
 int RunResults(CliContext& context, const QStringList& arguments);
+int RunExport(CliContext& context, const QStringList& arguments);
+int RunReport(CliContext& context, const QStringList& arguments);
 int RunUnclear(CliContext& context, const QStringList& arguments);
 int RunResolve(CliContext& context, const QStringList& arguments);
 

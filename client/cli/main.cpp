@@ -15,8 +15,8 @@ namespace {
 using namespace wardbank::cli;
 
 void PrintUsage() {
-    CliContext::PrintError(QStringLiteral(
-        "사용법: wardbank-cli [--program-folder 폴더] [--yes|--no] 명령 [인수]"));
+    CliContext::PrintError(
+        QStringLiteral("사용법: wardbank-cli [--program-folder 폴더] [--yes|--no] 명령 [인수]"));
     for (const TCliCommand& c : Commands())
         CliContext::PrintError(QStringLiteral("  wardbank-cli ") + QString::fromUtf8(c.usage));
 }
@@ -54,9 +54,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
+    // The arguments are ours alone: Qt would take some of them for itself (--style among
+    // them), so the application object sees only the program's name.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     const std::optional<TCliOptions> options = ParseOptions(args);
     const TCliCommand* command = nullptr;
     if (options)

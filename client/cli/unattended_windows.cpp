@@ -33,7 +33,8 @@ QStringList TextsOf(QWidget* window) {
             QStringList cells;
             for (int c = 0; c < table->columnCount(); ++c)
                 cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
-            if (!cells.join(QString()).trimmed().isEmpty()) texts << cells.join(QStringLiteral(" | "));
+            if (!cells.join(QString()).trimmed().isEmpty())
+                texts << cells.join(QStringLiteral(" | "));
         }
     return texts;
 }
@@ -83,8 +84,8 @@ void UnattendedWindows::Handle(QWidget* window) {
         print_(QStringLiteral("[메시지] ") + box->text());
         QAbstractButton* choice = box->defaultButton();
         if (answer_) {
-            if (QAbstractButton* b = box->button(*answer_ == Answer::Yes ? QMessageBox::Yes
-                                                                         : QMessageBox::No))
+            if (QAbstractButton* b =
+                    box->button(*answer_ == Answer::Yes ? QMessageBox::Yes : QMessageBox::No))
                 choice = b;
         }
         if (!choice && !box->buttons().isEmpty()) choice = box->buttons().first();

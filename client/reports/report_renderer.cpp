@@ -5,6 +5,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include "client/main/pictures.h"
 #include "client/reports/report_model.h"
 
 namespace wardbank {
@@ -45,7 +46,7 @@ bool PaintReport(const TReport& report, QPagedPaintDevice& device) {
                 continue;
             }
             if (item.frame) painter.drawRect(box);
-            QFont font(QStringLiteral("Noto Sans CJK KR"));
+            QFont font = KoreanFont();
             font.setPointSizeF(PointSize(item.size));
             font.setBold(item.bold);
             font.setItalic(item.italic);

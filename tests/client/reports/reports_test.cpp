@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "client/reports/batch_print.h"
@@ -247,6 +249,69 @@ TEST_F(ReportsTest, TheBatchWindowPrintsThroughTheOptionsWindow) {
     ASSERT_EQ(kept->printed.size(), 2u);
     EXPECT_EQ(kept->printed.back().title, "아파트뱅킹 목록");
     window.close();
+}
+
+// The text of a PDF file as pdftotext reads it back line by line, without any white space
+// (the spaces of the embedded font come back as control characters).
+QString PdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression("[\\s\\x{1}]"));
+}
+
+// Whether the parts appear in this order (white space ignored).
+::testing::AssertionResult InOrder(const QString& text, const QStringList& parts) {
+    qsizetype at = 0;
+    for (const QString& part : parts) {
+        const QString bare = QString(part).remove(QRegularExpression("[\\s\\x{1}]"));
+        const qsizetype found = text.indexOf(bare, at);
+        if (found < 0)
+            return ::testing::AssertionFailure()
+                   << "missing after " << at << ": " << part.toStdString() << "\n"
+                   << text.toStdString();
+        at = found + bare.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every style written as PDF carries its captions, values, page footers and end mark in order.
+TEST_F(ReportsTest, EachStyleAsAPdfReadsBackInOrder) {
+    std::vector<std::pair<QString, qint64>> rows(40, {"35", 12345});
+    const int id = AddBatch(3, "2026-12-13", rows);
+    Exec("UPDATE Apt2 SET IcheYebu = 'Y', AptName = '푸른마을', DanJi = '1단지' WHERE AptID = " +
+         QString::number(id));
+    Exec(
+        "UPDATE Apt1 SET E1TotNo = 40, E1TotMon = 493800, E1JunNo = 40, E1JunMon = 493800 "
+        "WHERE AptID = " +
+        QString::number(id));
+    QtReportOutput pdf(nullptr);
+    struct Case {
+        TReportStyle style;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {TReportStyle::Full,
+         {"아 파 트 뱅 킹  이 체 자 료", "이용기관 정보", "[APT0001] 푸른마을관리사무소",
+          "2026-12-13", "상태 정보", "전     체", "40", "493,800", "아파트명", "입 주 자",
+          "푸른마을", "1단지", "101", "12,345", "- 1 -", "아 파 트 뱅 킹  이 체 자 료", "- 2 -",
+          "[끝]"}},
+        {TReportStyle::Summary, {"이용기관 정보", "상태 정보", "이체불능", "[끝]", "- 1 -"}},
+        {TReportStyle::ShortList,
+         {"eCommerce", "아파트뱅킹 이체 자료", "- 1 -", "아파트명", "이체여부", "푸른마을",
+          "12,345", "[끝]"}},
+    };
+    for (const Case& c : cases) {
+        TPrintOptions o = Options(TPrintTarget::Pdf, c.style);
+        o.fileName = folder_ + QStringLiteral("style%1.pdf").arg(int(c.style));
+        ASSERT_EQ(BatchPrint(Context(), pdf).PrintBatch(Batch(id), TDetailSort::None, o),
+                  TPrintOutcome::Saved);
+        EXPECT_TRUE(InOrder(PdfText(o.fileName), c.order)) << int(c.style);
+    }
+    ASSERT_TRUE(pdf.SavePdf(BatchListReport(dm_), folder_ + "list.pdf"));
+    EXPECT_TRUE(InOrder(PdfText(folder_ + "list.pdf"),
+                        {"아파트뱅킹 목록", "기관코드", "비        고", "APT0001", "40", "493,800",
+                         "2026-12-13", "수신완료", "[끝]"}));
 }
 
 }  // namespace
