@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <ctime>
@@ -95,7 +95,7 @@ UpgradeWindow::UpgradeWindow(UpgradeEngine& engine, QString host, QWidget* paren
       cancel_(new QPushButton(QStringLiteral("취 소"), this)),
       progress_(new QProgressBar(this)),
       status_(new QLabel(this)),
-      list_(new QListWidget(this)) {
+      list_(new QTreeWidget(this)) {
     setWindowTitle(QStringLiteral("자동 업그레이드"));
     setObjectName(QStringLiteral("UpgradeWindow"));
     cancel_->setObjectName(QStringLiteral("btnCancel"));
@@ -104,11 +104,13 @@ UpgradeWindow::UpgradeWindow(UpgradeEngine& engine, QString host, QWidget* paren
     list_->setObjectName(QStringLiteral("lstStatus"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
+    // One column, twice as wide as the list, so long lines are read by scrolling sideways.
+    list_->setHeaderLabels({QStringLiteral("Status Message View")});
+    list_->setRootIsDecorated(false);
+    list_->header()->setStretchLastSection(false);
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Status Message View"), this);
     layout->addWidget(progress_);
     layout->addWidget(status_);
-    layout->addWidget(heading);
     layout->addWidget(list_);
     layout->addWidget(cancel_, 0, Qt::AlignRight);
     resize(420, 300);
@@ -135,7 +137,8 @@ UpgradeWindow::~UpgradeWindow() {
 
 void UpgradeWindow::AddStatusLine(const std::string& line) {
     status_->setText(Text(line));
-    list_->addItem(QStringLiteral(" ") + Text(line));
+    list_->addTopLevelItem(new QTreeWidgetItem({QStringLiteral(" ") + Text(line)}));
+    list_->setColumnWidth(0, 2 * list_->viewport()->width());
     list_->scrollToBottom();
 }
 

@@ -9,11 +9,11 @@
 #include "upgrade/fetch/upgrade_engine.h"
 
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTcpSocket;
 class QTimer;
+class QTreeWidget;
 
 namespace patchline {
 
@@ -46,7 +46,7 @@ private:
     QPushButton* cancel_;
     QProgressBar* progress_;
     QLabel* status_;
-    QListWidget* list_;
+    QTreeWidget* list_;
     bool finishing_ = false;
 };
 

@@ -3,11 +3,11 @@
 // the cancel button and closing the window, which both end the run with 15 and the abort.
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "upgrade/fetch/upgrade_engine.h"
@@ -59,10 +59,13 @@ private slots:
         QCOMPARE(window.findChild<QPushButton*>("btnCancel")->text(), QStringLiteral("취 소"));
         QVERIFY(finished.wait(10000));
         QCOMPARE(engine.Result(), result::kUnreachable);
-        auto* list = window.findChild<QListWidget*>("lstStatus");
-        QCOMPARE(list->item(0)->text(), QStringLiteral(" 서버와 연결중입니다."));
-        QCOMPARE(list->item(list->count() - 1)->text(),
+        auto* list = window.findChild<QTreeWidget*>("lstStatus");
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Status Message View"));
+        QCOMPARE(list->columnCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral(" 서버와 연결중입니다."));
+        QCOMPARE(list->topLevelItem(list->topLevelItemCount() - 1)->text(0),
                  QStringLiteral(" 서버에 연결할수 없습니다."));
+        QCOMPARE(int(engine.StatusLines().size()), list->topLevelItemCount());
         QCOMPARE(window.findChild<QLabel*>("lblStatus")->text(),
                  QStringLiteral("서버에 연결할수 없습니다."));
     }
