@@ -383,6 +383,23 @@ TEST_F(ImportGroupWindowsTest, GroupRowsImportThroughTheLayoutWindow) {
               QStringList(2, "2026-12-20"));
 }
 
+TEST_F(ImportGroupWindowsTest, BatchDetailImportOpensTheLayoutWindow) {
+    const int batch = AddBatch(1, "2026-12-13");
+    TfmApt2 window(Context(), batch, 5000000, TDetailSort::None);
+    Activate(&window);
+    QString seen;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* layouts = qobject_cast<TfmCatcApt*>(QApplication::activeModalWidget())) {
+            seen = layouts->windowTitle();
+            layouts->BtnCloseClick();
+        }
+    });
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(seen, QStringLiteral("아파트뱅킹 자료변환"));
+    EXPECT_TRUE(messages_.boxes.empty());
+    EXPECT_TRUE(window.Grid()->isEnabled());
+}
+
 // The wait window lets window messages run while a file is read: the detail windows' keys,
 // menus and close box wait until the import is over.
 TEST_F(ImportGroupWindowsTest, DetailWindowsHoldTheirCommandsWhileAFileIsImported) {
