@@ -1,6 +1,7 @@
 #include "client/reports/batch_reports.h"
 
 #include <QSqlQuery>
+#include <unordered_map>
 
 #include "client/data/codes.h"
 #include "client/data/data_module.h"
@@ -158,6 +159,14 @@ std::optional<std::vector<TReportRow>> ReadReportRows(TDM1& data, int aptId, TDe
     q.addBindValue(aptId);
     if (!q.exec()) return std::nullopt;
     std::vector<TReportRow> rows;
+    // A batch uses few distinct codes: each name is looked up once.
+    std::unordered_map<QString, QString> banks, flags, results;
+    auto cached = [](std::unordered_map<QString, QString>& names, const QString& code,
+                     auto lookup) -> const QString& {
+        auto it = names.find(code);
+        if (it == names.end()) it = names.emplace(code, lookup(code)).first;
+        return it->second;
+    };
     while (q.next()) {
         TReportRow r;
         QString* texts[] = {&r.AptName,   &r.DanJi,    &r.Dong,     &r.Ho,
@@ -168,9 +177,10 @@ std::optional<std::vector<TReportRow>> ReadReportRows(TDM1& data, int aptId, TDe
             *texts[i] = q.value(i).toString();
         r.IcheMoney = q.value(16).toLongLong();
         r.State = q.value(17).toInt();
-        r.BankName = data.BankName(r.BankCode);
-        r.YebuName = data.FlagName(r.IcheYebu);
-        r.ResultName = data.ResultCodeName(r.ResultID);
+        r.BankName = cached(banks, r.BankCode, [&](const QString& c) { return data.BankName(c); });
+        r.YebuName = cached(flags, r.IcheYebu, [&](const QString& c) { return data.FlagName(c); });
+        r.ResultName =
+            cached(results, r.ResultID, [&](const QString& c) { return data.ResultCodeName(c); });
         r.MBankNo = r.BankNo.isEmpty() ? QString() : AccountDisplayForm(r.BankCode, r.BankNo);
         r.Stat = r.State < kStateSent ? QStringLiteral("미송신") : r.YebuName;
         rows.push_back(std::move(r));

@@ -4,6 +4,8 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <map>
+#include <tuple>
 
 #include "client/main/pictures.h"
 #include "client/reports/report_model.h"
@@ -35,6 +37,9 @@ bool PaintReport(const TReport& report, QPagedPaintDevice& device) {
     auto pixels = [scale](const QRectF& mm) {
         return QRectF(mm.x() * scale, mm.y() * scale, mm.width() * scale, mm.height() * scale);
     };
+    // Fonts are made once for each look; making one per text costs more than drawing it.
+    std::map<std::tuple<TTextSize, bool, bool>, QFont> fonts;
+    const QFont* current = nullptr;
     bool first = true;
     for (const TReportPage& page : report.pages) {
         if (!first && !device.newPage()) return false;
@@ -46,11 +51,17 @@ bool PaintReport(const TReport& report, QPagedPaintDevice& device) {
                 continue;
             }
             if (item.frame) painter.drawRect(box);
-            QFont font = KoreanFont();
-            font.setPointSizeF(PointSize(item.size));
-            font.setBold(item.bold);
-            font.setItalic(item.italic);
-            painter.setFont(font);
+            auto [it, made] = fonts.try_emplace({item.size, item.bold, item.italic});
+            if (made) {
+                it->second = KoreanFont();
+                it->second.setPointSizeF(PointSize(item.size));
+                it->second.setBold(item.bold);
+                it->second.setItalic(item.italic);
+            }
+            if (current != &it->second) {
+                painter.setFont(it->second);
+                current = &it->second;
+            }
             const QRectF inner = box.adjusted(scale, 0, -scale, 0);
             painter.drawText(inner, int(item.align) | Qt::TextSingleLine, item.text);
         }

@@ -2,8 +2,9 @@
 
 #include <QSaveFile>
 #include <QStringList>
+#include <string>
+#include <unordered_map>
 
-#include "client/log/text.h"
 #include "client/main/message_service.h"
 #include "platform/text/cp949.h"
 
@@ -39,40 +40,75 @@ const Column kColumns[] = {
     {"상태", 20, [](const TReportRow& r) { return r.Stat; }},
 };
 
-QByteArray Line(const QStringList& cells) {
-    const std::string bytes = platform::text::ToCp949(cells.join(u';').toStdString());
-    return QByteArray(bytes.data(), qsizetype(bytes.size())) + "\r\n";
-}
+// Builds the lines in CP949 bytes. Widths count bytes, and a cut never splits a two-byte
+// character (its place is filled with a blank instead), as the whole-character rule of the
+// client's other fixed-width texts. Names repeat from row to row: each is converted once.
+class LineWriter {
+public:
+    QByteArray Header() {
+        std::string line;
+        for (const Column& c : kColumns)
+            Cell(line, QString::fromUtf8(c.caption).remove(u' '), c.width, true);
+        return Finish(line);
+    }
+    QByteArray Row(const TReportRow& row) {
+        std::string line;
+        for (const Column& c : kColumns)
+            Cell(line, c.value(row), c.width, !c.right);
+        return Finish(line);
+    }
 
-QByteArray HeaderLine() {
-    QStringList cells;
-    for (const Column& c : kColumns)
-        cells << PadText(QString::fromUtf8(c.caption).remove(u' '), c.width, true);
-    return Line(cells);
-}
+private:
+    const std::string& Bytes(const QString& text) {
+        auto it = converted_.find(text);
+        if (it != converted_.end()) return it->second;
+        std::string bytes;
+        bool ascii = true;
+        for (QChar ch : text)
+            ascii = ascii && ch.unicode() < 0x80;
+        bytes = ascii ? text.toStdString() : platform::text::ToCp949(text.toStdString());
+        return converted_.emplace(text, std::move(bytes)).first->second;
+    }
+    void Cell(std::string& line, const QString& text, int width, bool left) {
+        if (!line.empty()) line += ';';
+        const std::string& bytes = Bytes(text);
+        std::size_t taken = 0;
+        while (taken < bytes.size()) {
+            const std::size_t step = (static_cast<unsigned char>(bytes[taken]) >= 0x81) ? 2 : 1;
+            if (taken + step > std::size_t(width) || taken + step > bytes.size()) break;
+            taken += step;
+        }
+        const std::string fill(std::size_t(width) - taken, ' ');
+        if (!left) line += fill;
+        line.append(bytes, 0, taken);
+        if (left) line += fill;
+    }
+    static QByteArray Finish(std::string& line) {
+        line += "\r\n";
+        return QByteArray(line.data(), qsizetype(line.size()));
+    }
 
-QByteArray RowLine(const TReportRow& row) {
-    QStringList cells;
-    for (const Column& c : kColumns)
-        cells << PadText(c.value(row), c.width, !c.right);
-    return Line(cells);
-}
+    std::unordered_map<QString, std::string> converted_;
+};
 
 }  // namespace
 
 QByteArray TallyFileBytes(const std::vector<TReportRow>& rows) {
-    QByteArray bytes = HeaderLine();
+    LineWriter writer;
+    QByteArray bytes = writer.Header();
     for (const TReportRow& r : rows)
-        bytes += RowLine(r);
+        bytes += writer.Row(r);
     return bytes;
 }
 
 bool WriteTallyFile(const QString& path, const std::vector<TReportRow>& rows,
                     MessageService& messages) {
     messages.ShowWaitProgress(QStringLiteral("파일에 저장중..."), 0, int(rows.size()), true);
-    QByteArray bytes = HeaderLine();
+    LineWriter writer;
+    QByteArray bytes = writer.Header();
+    bytes.reserve(qsizetype(rows.size() + 1) * 280);
     for (const TReportRow& r : rows) {
-        bytes += RowLine(r);
+        bytes += writer.Row(r);
         messages.StepWaitProgress();
     }
     // Written whole and put in place at the end: a failure leaves no half file.
