@@ -178,5 +178,21 @@ TEST_F(CodeTableTest, FailedDeleteOfSeveralCodesRemovesNone) {
     EXPECT_EQ(messages_.boxes.back().kind, BoxKind::Error);
 }
 
+// Only closing the bank codes opened for changing makes the data module read its tables again;
+// a dropped table shows whether it did.
+TEST_F(CodeTableTest, ClosingChangeableBankCodesRereadsTheTables) {
+    Exec("DROP TABLE APTCONV");
+    for (auto [kind, fromEditMenu] : {std::pair{kCodeBank, false}, std::pair{kCodeFlag, true}}) {
+        CodeTable t(Context(), kind, fromEditMenu, "caption");
+        t.Open();
+        t.Close();
+        EXPECT_TRUE(dm_.MissingTables().isEmpty()) << kind;
+    }
+    CodeTable t(Context(), kCodeBank, true, kBankCaption);
+    t.Open();
+    t.Close();
+    EXPECT_EQ(dm_.MissingTables(), QStringList{"APTCONV"});
+}
+
 }  // namespace
 }  // namespace wardbank

@@ -9,16 +9,24 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
+#include "client/codes/code_openers.h"
 #include "client/codes/code_window.h"
 #include "client/codes/colour_chooser.h"
 #include "client/codes/config_window.h"
 #include "client/codes/institution_window.h"
+#include "client/main/main_window.h"
+#include "client/settings/edi_config.h"
+#include "client/settings/paths.h"
 #include "client/transfer/grid_layout.h"
+#include "platform/registry/registry.h"
+#include "tests/client/main/test_support.h"
 #include "tests/client/transfer/window_fixture.h"
 
 namespace wardbank {
@@ -227,6 +235,62 @@ TEST_F(CodesWindowsTest, CancelStoresNothing) {
     QTest::mouseClick(window.findChild<QPushButton*>("BtnCancel"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(folder_ + "Firm.ini"));
+}
+
+// Each menu entry opens its window modally with its caption, for editing or for viewing.
+TEST_F(CodesWindowsTest, MenuEntriesOpenTheirWindows) {
+    auto store = platform::registry::Store::Open((folder_ + "registry.db").toStdString());
+    ASSERT_TRUE(store);
+    Installation installation(*store, RegistryRootFor(folder_ + "wardbank"), folder_);
+    TPaths paths = InitPaths(folder_);
+    wbtest::FakeChoosers choosers;
+    wbtest::FakeProcesses processes;
+    WindowOpeners openers;
+    WireCodeWindows(openers, Context(), &layouts_, paths);
+    TfmMain main({messages_, choosers, processes, installation, paths, {}, {}, {}, folder_},
+                 openers);
+    main.show();
+
+    struct Seen {
+        QString name, title;
+        bool input = false;
+        bool modal = false;
+    };
+    const auto open = [&main](const char* menu, const char* item) {
+        Seen seen;
+        // The window runs its own loop; look at it from there and close it.
+        QTimer::singleShot(0, [&seen] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = {dialog->objectName(), dialog->windowTitle(), false, dialog->isModal()};
+            if (auto* input = dialog->findChild<QAction*>("BtnInput"))
+                seen.input = input->isEnabled();
+            dialog->reject();
+        });
+        main.findChild<QMenuBar*>(menu)->findChild<QAction*>(item)->trigger();
+        return seen;
+    };
+    const struct {
+        const char *menu, *item, *name, *title;
+        bool input;
+    } cases[] = {
+        {"MainMenu", "mnuEditCode0", "fmCode2", "은행 코드 설정", true},
+        {"MainMenu", "mnuEditCode21", "fmCode2", "이체여부 코드 설정", false},
+        {"MainMenu", "mnuEditCode16", "fmCode2", "처리결과 코드 설정", false},
+        {"SubMainMenu", "mnuShowCode0", "fmCode2", "은행 코드 보기", false},
+        {"MainMenu", "N49", "fmCode1", "이용자설정 (이용기관)", true},
+        {"SubMainMenu", "MenuItem60", "fmCode1", "이용자설정 (이용기관) 보기", false},
+        {"MainMenu", "mnuSetupPassword", "fmConfig", "S/W 비밀번호 설정", false},
+        {"MainMenu", "mnuSetupScreen", "fmConfig", "화면 설정", false},
+        {"SubMainMenu", "mnuSetupScreen", "fmConfig", "화면 설정", false},
+    };
+    for (const auto& c : cases) {
+        const Seen seen = open(c.menu, c.item);
+        EXPECT_EQ(seen.name, QString::fromLatin1(c.name)) << c.item;
+        EXPECT_EQ(seen.title, QString::fromUtf8(c.title)) << c.item;
+        EXPECT_EQ(seen.input, c.input) << c.item;
+        EXPECT_TRUE(seen.modal) << c.item;
+    }
 }
 
 }  // namespace
