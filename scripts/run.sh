@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the system for a person to use, on one machine: builds it, starts the sandbox EDI host
-# on 127.0.0.1 with a demo user, prepares a demo program folder on first run (an institution,
-# two ready batches of households, the communication settings pointing at the host) and starts
-# the Wardbank client on that folder. The host stops when the client ends.
+# on 127.0.0.1 with a demo user and the sandbox upgrade server, prepares a demo program folder
+# on first run (an institution, two ready batches of households, the communication settings
+# pointing at the host) and starts the Wardbank client on that folder. The sandbox servers stop
+# when the client ends.
 #
 #   scripts/run.sh              the client on the demo folder build/demo/program
 #   scripts/run.sh --fresh      the same with the demo folder made anew
@@ -53,7 +54,8 @@ host_out=$demo/host/port.txt
 "$program/edihost" --port 0 --state "$demo/host" --users "$demo/host/users.txt" \
   --log "$demo/host/edihost.log" >"$host_out" &
 host_pid=$!
-trap 'kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null || true' EXIT
+upgrade_pid=
+trap 'kill $host_pid $upgrade_pid 2>/dev/null; wait 2>/dev/null || true' EXIT
 port=
 for _ in $(seq 200); do
   port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$host_out")
@@ -66,6 +68,18 @@ echo "Sandbox EDI host on 127.0.0.1:$port (log: $demo/host/edihost.log)"
 
 "$program/wardbank-demo" --program-folder "$demo/program" \
   --database "$program/Data/Wardbank.db" --host-port "$port"
+
+# The sandbox upgrade server on its fixed ports 7400 and 7401, so the client's start-up check
+# finds a server. Its manifest starts empty (nothing newer); put a file into
+# build/demo/upgrade/files and a line "name version" into its manifest to try an upgrade.
+if [ "$headless" = 0 ]; then
+  mkdir -p "$demo/upgrade/files"
+  [ -f "$demo/upgrade/files/manifest" ] || : >"$demo/upgrade/files/manifest"
+  "$program/upgradehost" --folder "$demo/upgrade/files" \
+    --manifest "$demo/upgrade/files/manifest" --ports 7400,7401 \
+    --log "$demo/upgrade/upgradehost.log" >/dev/null 2>>"$demo/upgrade/upgradehost.err" &
+  upgrade_pid=$!
+fi
 
 cli=("$program/wardbank-cli" --program-folder "$demo/program")
 if [ "$headless" = 1 ]; then
