@@ -27,6 +27,7 @@ TfmCode1::TfmCode1(TransferContext context, bool changeable, const QString& capt
         },
         this);
     grid_->setModel(model_);
+    grid_->setColumnWidth(0, 220);  // room for a full name until the user's layout is restored
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
