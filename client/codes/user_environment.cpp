@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "client/main/message_service.h"
+#include "platform/text/cp949.h"
 
 namespace wardbank {
 
@@ -13,6 +14,12 @@ QColor ColourFromSetting(std::int64_t value) {
 std::int64_t SettingFromColour(const QColor& colour) {
     return std::int64_t(colour.red()) | std::int64_t(colour.green()) << 8 |
            std::int64_t(colour.blue()) << 16;
+}
+
+bool SwPasswordStorable(const QString& password) {
+    const std::string bytes = platform::text::ToCp949(password.toStdString());
+    if (QString::fromStdString(platform::text::FromCp949(bytes)) != password) return false;
+    return ComplementBytes(bytes).find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
 TConfigPage ConfigPageOfTag(int tag) {
@@ -92,6 +99,13 @@ bool UserEnvironment::ConfirmPassword() {
         return false;
     }
     focus_ = TPasswordEditor::New;
+    // A password the file would keep in another form could never be typed at the start-up
+    // again and would lock the office out of the program.
+    if (!SwPasswordStorable(new_)) {
+        messages_.InfoBox(QStringLiteral(
+            "비밀번호에 사용할 수 없는 글자가 있습니다.\r\r다른 비밀번호를 입력하십시오."));
+        return false;
+    }
     return Stored(settings_.WriteSwPassword(new_));
 }
 

@@ -26,6 +26,11 @@ QString ConfigCaption(TConfigPage page);
 // Names of the files matching "Main*.bmp" (any case) in the picture folder, sorted.
 QStringList StartPictures(const QString& pictureFolder);
 
+// Whether the settings file can keep the password so that the start-up reads back the very
+// same text: every character must exist in CP949, and no complemented byte may be a line
+// break or NUL (the file holds one value per line).
+bool SwPasswordStorable(const QString& password);
+
 // Which editor a refused password change points at.
 enum class TPasswordEditor { Old, New };
 

@@ -120,16 +120,29 @@ TEST_F(UserEnvironmentTest, WithoutPicturesOnlyTheColoursAreStored) {
     EXPECT_TRUE(SettingsBytes().contains("NoticeTextColor=65535"));
 }
 
-// The settings file keeps the password with every byte complemented, one line per value; a
-// password whose complement holds a line break cannot be kept, and the user is told so.
-TEST_F(UserEnvironmentTest, PasswordThatCannotBeKeptIsRefusedAloud) {
-    UserEnvironment env = Page(TConfigPage::Password);
-    env.Open();
-    env.SetPasswords("", "새", "새");  // CP949 BB F5: the complement of F5 is a line feed
-    EXPECT_FALSE(env.Confirm());
-    ASSERT_EQ(messages_.boxes.size(), 1u);
-    EXPECT_EQ(messages_.boxes[0].kind, BoxKind::Error);
-    EXPECT_TRUE(Settings().ReadSwPassword().isEmpty());
+// The settings file keeps the password with every byte complemented, one value per line. A
+// password it would keep in another form is refused before anything is written, so the
+// start-up still asks for the old one.
+TEST_F(UserEnvironmentTest, PasswordTheFileCannotKeepIsRefused) {
+    ASSERT_TRUE(Settings().WriteSwPassword("abc"));
+    const QString refused =
+        "비밀번호에 사용할 수 없는 글자가 있습니다.\r\r다른 비밀번호를 입력하십시오.";
+    const QString passwords[] = {
+        "새",  // CP949 BB F5: the complement of F5 is a line feed
+        QString::fromUtf8("pass\xF0\x9F\x98\x80"),  // a character CP949 lacks
+    };
+    for (const QString& password : passwords) {
+        messages_.boxes.clear();
+        UserEnvironment env = Page(TConfigPage::Password);
+        env.Open();
+        env.SetPasswords("abc", password, password);
+        EXPECT_FALSE(env.Confirm());
+        EXPECT_EQ(BoxTexts(), QStringList{refused});
+        EXPECT_EQ(env.FocusEditor(), TPasswordEditor::New);
+    }
+    EXPECT_TRUE(SwPasswordStorable("비번1"));
+    messages_.entries = {QStringLiteral("abc")};
+    EXPECT_TRUE(PromptSwPassword(messages_, Settings()));
 }
 
 TEST_F(UserEnvironmentTest, SettingsThatCannotBeWrittenKeepTheWindowOpen) {
