@@ -167,7 +167,7 @@ TEST_F(CodesWindowsTest, BankCodeTypedAndStoredWithItsLeadingZero) {
     EXPECT_TRUE(window.CodeEditor()->hasFocus());
 }
 
-TEST_F(CodesWindowsTest, FlagAndResultCodesAreOnlyShown) {
+TEST_F(CodesWindowsTest, FlagAndResultCodesAreOnlyShownAndCtrlF4Closes) {
     for (int kind : {kCodeFlag, kCodeResult}) {
         TfmCode2 window(Context(), kind, true, "코드 설정", &layouts_);
         Activate(&window);
@@ -175,7 +175,10 @@ TEST_F(CodesWindowsTest, FlagAndResultCodesAreOnlyShown) {
         for (const char* name : {"BtnInput", "BtnEdit", "BtnDelete"})
             EXPECT_FALSE(Command(&window, name)->isEnabled()) << name << kind;
         EXPECT_EQ(window.CodeEditor()->maxLength(), 4);
+        QTest::keyClick(&window, Qt::Key_F4, Qt::ControlModifier);
+        EXPECT_FALSE(window.isVisible());
     }
+    EXPECT_TRUE(layouts_.kept.contains("Code2"));
 }
 
 TEST_F(CodesWindowsTest, PasswordPageRefusesAWrongOldPassword) {
