@@ -153,12 +153,9 @@ QString InstitutionSettings::LogLine(const QString& action, const TInstitution& 
     return line;
 }
 
-bool InstitutionSettings::Save() {
-    if (!editing_) return false;
+// Checks 1 to 7 of a save, in their order; the first failure is told and its editor named.
+bool InstitutionSettings::EntriesPass(const TInstitution& row) {
     using F = TInstField;
-    TInstitution row = pending_;
-    for (F f : {F::Name, F::ApOut, F::ApIn, F::ApId, F::ApBCode})
-        row[f] = row[f].trimmed();
     if (row[F::Name].isEmpty())
         return Fail(QStringLiteral("기관명칭 항목이 누락되었습니다."), F::Name);
     if (row[F::ApOut].size() != 5)
@@ -177,6 +174,16 @@ bool InstitutionSettings::Save() {
         focus_ = F::ApId;
         return false;
     }
+    return true;
+}
+
+bool InstitutionSettings::Save() {
+    if (!editing_) return false;
+    using F = TInstField;
+    TInstitution row = pending_;
+    for (F f : {F::Name, F::ApOut, F::ApIn, F::ApId, F::ApBCode})
+        row[f] = row[f].trimmed();
+    if (!EntriesPass(row)) return false;
     row[F::BankNoApt] = StoredCollectionAccount(row[F::BankNoApt]);
 
     QSqlRecord record;

@@ -87,6 +87,7 @@ public:
 private:
     void Load(int keepRec);
     bool InUseConfirmed();
+    bool EntriesPass(const TInstitution& row);
     bool Fail(const QString& message, TInstField focus);
     std::optional<TInstField> FieldOf(const QString& column) const;
     QString LogLine(const QString& action, const TInstitution& row) const;
