@@ -17,6 +17,7 @@
 #include <memory>
 #include <variant>
 
+#include "client/codes/code_openers.h"
 #include "client/data/data_module.h"
 #include "client/edi/edi_calls.h"
 #include "client/edi/edi_window.h"
@@ -157,8 +158,7 @@ int Run(WardbankApplication& app) {
     // The data module is opened after the main window; the working windows reach it then.
     TDM1 dataModule;
     RegistryGridLayouts gridLayouts(*registry, RegistryRoot());
-    const qint64 amountLimit =
-        FirmIni(paths.SettingsFile).AptLimitMillions() * kAmountLimitUnit;
+    const qint64 amountLimit = FirmIni(paths.SettingsFile).AptLimitMillions() * kAmountLimitUnit;
     const TransferContext transfer{dataModule, messages, platform::clock::SystemClock(), log};
     // The communications library beside the program file; without it the program cannot do
     // its work and does not start.
@@ -179,8 +179,9 @@ int Run(WardbankApplication& app) {
         return new TfmGroupApt1(transfer, amountLimit, &gridLayouts);
     };
     openers.sendResult = [&](QWidget* owner) {
-        TfmSendResult window(dataModule, messages, paths.ResultFolder,
-                             [&ediCalls] { return ediCalls.EdiResultReceive(); }, owner);
+        TfmSendResult window(
+            dataModule, messages, paths.ResultFolder,
+            [&ediCalls] { return ediCalls.EdiResultReceive(); }, owner);
         window.ShowUnclearSends(dataModule, messages);
         window.exec();
     };
@@ -190,6 +191,7 @@ int Run(WardbankApplication& app) {
                       frame && frame->FaultMode(), mode, owner);
         window.exec();
     };
+    WireCodeWindows(openers, transfer, &gridLayouts, paths);
     TfmMain main({messages, choosers, processes, installation, paths, log, arguments, NoticeUrl(),
                   SystemProfileFolder()},
                  openers);
