@@ -28,6 +28,8 @@ ModemEngine::State ModemEngine::GetState() const {
             return State::Pausing;
         case Pending::Yield:
             return State::Yielding;
+        case Pending::Transfer:
+            return State::Transferring;
         case Pending::None:
             break;
     }
@@ -78,7 +80,7 @@ std::vector<PortRequest> ModemEngine::TakeRequests() {
 }
 
 std::optional<ModemMillis> ModemEngine::TimeToDeadline() const {
-    if (!suspended_) return std::nullopt;
+    if (!suspended_ || pending_ == Pending::Transfer) return std::nullopt;
     if (pending_ == Pending::Yield) return ModemMillis{0};
     return std::max(deadline_ - now_, ModemMillis{0});
 }
@@ -142,6 +144,20 @@ ModemEngine::Awaiter ModemEngine::Pause(ModemMillis duration, bool cancellable) 
 ModemEngine::Awaiter ModemEngine::Yield() {
     Begin(Pending::Yield, ModemMillis{0}, false);
     return Awaiter(*this);
+}
+
+ModemEngine::Awaiter ModemEngine::Transfer(PortRequest request) {
+    Begin(Pending::Transfer, ModemMillis{0}, false);
+    lastTransfer_ = {};
+    Queue(std::move(request));
+    return Awaiter(*this);
+}
+
+void ModemEngine::OnTransferEnded(const TransferEnd& end) {
+    // A state above 0 says the transfer still runs.
+    if (!suspended_ || pending_ != Pending::Transfer || end.state > 0) return;
+    lastTransfer_ = end;
+    Complete(end.state);
 }
 
 void ModemEngine::Begin(Pending kind, ModemMillis timeout, bool cancellable) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <coroutine>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,12 @@ struct PortRequest {
         HangUp,         // the port's own hang-up
         AbortTransfer,  // end the file transfer that runs
         Beep,           // a 4096 Hz tone of `seconds`; the job waits the time out itself
+        SendFile,       // send `file` with the configured protocol
+        ReceiveFiles,   // receive files into the folder `file`
     };
     Kind kind = Kind::Write;
     std::string bytes;
+    std::filesystem::path file;
     bool on = false;
     int seconds = 0;
 
@@ -53,6 +57,11 @@ struct PortRequest {
         request.on = on;
         return request;
     }
+    static PortRequest Transfer(Kind kind, std::filesystem::path file) {
+        PortRequest request = Of(kind);
+        request.file = std::move(file);
+        return request;
+    }
     static PortRequest Tone(int seconds) {
         PortRequest request = Of(Kind::Beep);
         request.seconds = seconds;
@@ -60,6 +69,14 @@ struct PortRequest {
     }
 
     bool operator==(const PortRequest&) const = default;
+};
+
+// How a file transfer ended: state 0 when it went well, below 0 when it failed; the bytes
+// moved and, for a send, the size of the file.
+struct TransferEnd {
+    int state = -1;
+    std::uint64_t bytes = 0;
+    std::uint64_t fileSize = 0;
 };
 
 struct LineSignals {
@@ -76,7 +93,7 @@ public:
     // cannot hold the thread: the cancel button must still get through.
     static constexpr int kStepsBeforeYield = 1000;
 
-    enum class State { Idle, Running, Waiting, Pausing, Yielding, Finished };
+    enum class State { Idle, Running, Waiting, Pausing, Yielding, Transferring, Finished };
 
     ModemEngine() = default;
     ~ModemEngine();
@@ -91,6 +108,9 @@ public:
     void Cancel();
     void ResetCancel() { cancelled_ = false; }
     void SetSignals(const LineSignals& signals) { signals_ = signals; }
+    // The end of the transfer a SendFile or ReceiveFiles request started. The serial layer
+    // ends a transfer itself on a cancel or a lost carrier and reports it here.
+    void OnTransferEnded(const TransferEnd& end);
 
     // Outputs.
     std::vector<PortRequest> TakeRequests();
@@ -141,9 +161,13 @@ public:
     Awaiter Pause(ModemMillis duration, bool cancellable = true);
     // Lets the caller's loop run once before the job goes on.
     Awaiter Yield();
+    // Starts a file transfer (a SendFile or ReceiveFiles request) and waits, without a
+    // time-out of its own, until the serial layer reports its end: the state it ended in.
+    Awaiter Transfer(PortRequest request);
+    const TransferEnd& LastTransfer() const { return lastTransfer_; }
 
 private:
-    enum class Pending { None, Wait, Pause, Yield };
+    enum class Pending { None, Wait, Pause, Yield, Transfer };
 
     void Queue(PortRequest request);
     void Begin(Pending kind, ModemMillis timeout, bool cancellable);
@@ -169,6 +193,7 @@ private:
     std::string received_;
     std::vector<PortRequest> requests_;
     LineSignals signals_;
+    TransferEnd lastTransfer_;
     bool cancelled_ = false;
     std::uint64_t suspensions_ = 0;
 };

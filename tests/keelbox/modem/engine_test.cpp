@@ -98,6 +98,30 @@ TEST(ModemWait, CancelEndsOnlyACancellableWait) {
     EXPECT_EQ(port.Result(), -1);
 }
 
+ModemTask<int> SendOneFile(ModemEngine& port) {
+    co_return co_await port.Transfer(
+        PortRequest::Transfer(PortRequest::Kind::SendFile, "OUT/SENDFILE.TMP"));
+}
+
+TEST(ModemTransfer, WaitsForTheSerialLayerToReportTheEnd) {
+    ModemEngine port;
+    port.Run(SendOneFile(port));
+    EXPECT_EQ(port.TakeRequests(), std::vector<PortRequest>{PortRequest::Transfer(
+                                       PortRequest::Kind::SendFile, "OUT/SENDFILE.TMP")});
+    EXPECT_EQ(port.GetState(), ModemEngine::State::Transferring);
+    EXPECT_FALSE(port.TimeToDeadline());
+    port.Feed("OK");
+    port.Advance(3600s);
+    port.Cancel();
+    port.OnTransferEnded({1, 10, 100});  // still running
+    EXPECT_FALSE(port.Finished());
+    port.OnTransferEnded({0, 100, 100});
+    ASSERT_TRUE(port.Finished());
+    EXPECT_EQ(port.Result(), 0);
+    EXPECT_EQ(port.LastTransfer().bytes, 100u);
+    EXPECT_EQ(port.LastTransfer().fileSize, 100u);
+}
+
 TEST(ModemRequests, ComeOutInOrderAndClearingOutputKeepsEarlierWrites) {
     ModemEngine port;
     port.Write("AT");
