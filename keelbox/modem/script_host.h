@@ -10,6 +10,8 @@
 
 namespace keelbox {
 
+class MessageRouter;
+
 enum class ScriptReport {
     Error,          // a box (or the message list when boxes are off), then the daily log
     ErrorWithIcon,  // the same with the error icon
@@ -29,6 +31,11 @@ public:
     virtual std::optional<std::string> AskOneTimePassword(const std::string& challenge) = 0;
     virtual void SetProgress(int percent) = 0;
 };
+
+// The report channels over the library's message routes: errors as notices (a box, or the
+// message list when boxes are off) that the daily log keeps, information on the list and in
+// the log as "MSG: ...", list lines on the list alone.
+void RouteScriptReport(MessageRouter& router, ScriptReport kind, const std::string& text);
 
 // The commands that move files (SNDFILE, RCVFILE, RCVRSLT, INFORMA) and their exchanges with
 // the host. The interpreter has already moved the dial state; the result is the line's.
