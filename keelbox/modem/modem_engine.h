@@ -6,8 +6,13 @@
 // The serial layer performs them; tests script them.
 //
 // One job (a ModemTask, such as a script run or the hang-up) runs at a time. It runs inside
-// the calls above until it waits for texts, pauses or yields, and its procedures await the
-// primitives below.
+// the calls above until it waits for texts, pauses, yields or transfers a file, and its
+// procedures await the primitives below.
+//
+// The serial layer's loop: perform TakeRequests() in order; poll the port for at most
+// TimeToDeadline() (in slices that let window messages run, forwarding a cancel to
+// Cancel()); Feed() what arrived, then Advance() by the time that passed; report a
+// transfer's end with OnTransferEnded(); stop when Finished().
 
 #include <chrono>
 #include <coroutine>
@@ -125,7 +130,8 @@ public:
     // Starts a job; a job still running is dropped first.
     void Run(ModemTask<int> job);
     bool Finished() const { return job_.Done(); }
-    int Result() { return job_.Value(); }
+    // The job's result once it has finished (-1 before).
+    int Result() { return job_.Done() ? job_.Value() : -1; }
 
     // What jobs use.
     bool Cancelled() const { return cancelled_; }

@@ -249,6 +249,19 @@ TEST(ScriptRun, OneTimePasswordTakesTheChallengeAndWritesTheAnswer) {
     EXPECT_EQ(rig.interpreter.PasswordPrompts(), 2);
 }
 
+TEST(ScriptRun, AuthenticationFailureIsReportedFromTheThirdPrompt) {
+    ModemRig rig;
+    rig.host.passwords = {"1", "2", "3"};
+    for (const char* answer : {"1\r", "2\r", "3\r"})
+        rig.replies[answer] = {ToCp949("인증실패")};
+    const std::string attempt = ToCp949("SENDSTR ?OTPRES\nWAITSTR 인증실패\n");
+    EXPECT_EQ(rig.RunScript(attempt + attempt + attempt), 1);
+    EXPECT_EQ(rig.host.Texts(ScriptReport::Error),
+              (std::vector<std::string>{"GSK 결과값 오류 입니다. 다시 입력하여 주십시오.",
+                                        "GSK 결과값 오류 입니다. 다시 입력하여 주십시오.",
+                                        "GSK 인증 실패입니다."}));
+}
+
 TEST(ScriptRun, CancelledPasswordPromptHangsUpAndEnds) {
     ModemRig rig;
     rig.replies["+"] = {"", "", "\r\nOK\r\n"};

@@ -72,6 +72,7 @@ TEST(SendAndWait, WritesOnceAndWaitsInSlicesWhileTheWaitSecondsLast) {
         {5, 4000ms, 1, 4000ms},         // an answer in the second slice is taken
         {5, std::nullopt, -1, 6000ms},  // the slice that ends past 5 seconds is the last
         {5, 6500ms, -1, 6000ms},
+        {3, std::nullopt, -1, 6000ms},  // a slice ending right at the wait seconds is not the last
     };
     for (const ExchangeCase& c : cases) {
         ModemRig rig;
