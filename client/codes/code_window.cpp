@@ -64,8 +64,10 @@ QWidget* TfmCode2::BuildEditors() {
     edName_->setObjectName(QStringLiteral("edName"));
     edName_->setMaxLength(logic_.Def().nameBytes);
     int row = 0;
-    for (auto [caption, editor] : {std::pair{"코  드", edCode_}, std::pair{"내  용", edName_}}) {
-        auto* label = new QLabel(QString::fromUtf8(caption), panel);
+    for (const auto& entry : {std::pair{"코  드", edCode_}, std::pair{"내  용", edName_}}) {
+        // A plain variable, as some compilers refuse a structured binding in a lambda capture.
+        QLineEdit* editor = entry.second;
+        auto* label = new QLabel(QString::fromUtf8(entry.first), panel);
         label->setBuddy(editor);
         layout->addWidget(label, row, 0);
         layout->addWidget(editor, row++, 1);
