@@ -303,6 +303,68 @@ TEST(FileTransfer, TheLineIsRawAgainWhateverModeTheProgramLeft) {
     EXPECT_EQ(mode.c_iflag & ICRNL, 0u);
 }
 
+// Passes what sz writes on to the line, except its final sign-off "OO", as a pseudo-terminal
+// sometimes loses it. Bytes that could begin the sign-off wait for what follows them.
+class SignOffDropper {
+public:
+    SignOffDropper(int from, int to) : from_(from), to_(to) {}
+    void Pass() {
+        char chunk[4096];
+        ssize_t n = 0;
+        while ((n = ::read(from_, chunk, sizeof chunk)) > 0)
+            held_.append(chunk, n);
+        if (n == 0 && held_ == "OO") dropped = true;
+        if (n == 0) held_.clear();
+        std::size_t keep = 0;
+        while (keep < held_.size() && keep < 2 && held_[held_.size() - 1 - keep] == 'O')
+            ++keep;
+        std::string out = held_.substr(0, held_.size() - keep);
+        if (!out.empty()) {
+            ASSERT_EQ(::write(to_, out.data(), out.size()), ssize_t(out.size()));
+        }
+        held_.erase(0, out.size());
+    }
+    bool dropped = false;
+
+private:
+    int from_;
+    int to_;
+    std::string held_;
+};
+
+TEST(FileTransfer, AZmodemReceiveEndsWhenOnlyTheSignOffIsMissing) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.name, "115200,n,8,1"));
+    fs::path ours = Scratch("signoff-ours");
+    fs::path theirs = Scratch("signoff-theirs");
+    WriteRandomFile(theirs / "EDIBATCH", 20000);
+    int relay[2];
+    ASSERT_EQ(::pipe2(relay, O_CLOEXEC), 0);
+    pid_t peer = SpawnPeer({"sz", "-b", "-q", "EDIBATCH"}, pty.master, theirs, relay[1]);
+    ::close(relay[1]);
+    ::fcntl(relay[0], F_SETFL, O_NONBLOCK);
+    SignOffDropper dropper(relay[0], pty.master);
+    FileTransfer transfer;
+    TransferLimits limits;
+    limits.zmodemTail = 300ms;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(transfer.StartReceive(port, Protocol::Zmodem, ours, limits));
+    while (transfer.Running()) {
+        transfer.Step(5ms);
+        dropper.Pass();
+    }
+    // rz itself would wait 10 s for the sign-off.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(transfer.Progress().state, kTransferDone);
+    EXPECT_TRUE(ReadFile(ours / "EDIBATCH") == ReadFile(theirs / "EDIBATCH"));
+    EXPECT_TRUE(Reaped(transfer.ChildId()));
+    AwaitChild(peer, 5s);
+    dropper.Pass();
+    EXPECT_TRUE(dropper.dropped);
+    ::close(relay[0]);
+}
+
 TEST(FileTransfer, ProtocolNames) {
     EXPECT_EQ(ProtocolNamed("Zmodem"), Protocol::Zmodem);
     EXPECT_EQ(ProtocolNamed("ZMODEM"), Protocol::Zmodem);

@@ -49,13 +49,14 @@ struct PtyPair {
     }
 };
 
-// A transfer program on the controlling end, started in `folder`.
+// A transfer program on the controlling end, started in `folder`; what it writes may go
+// elsewhere (`output`) for the test to pass on.
 inline pid_t SpawnPeer(const std::vector<std::string>& arguments, int line,
-                       const std::filesystem::path& folder) {
+                       const std::filesystem::path& folder, int output = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, line, 0);
-    posix_spawn_file_actions_adddup2(&actions, line, 1);
+    posix_spawn_file_actions_adddup2(&actions, output >= 0 ? output : line, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<char*> argv;
