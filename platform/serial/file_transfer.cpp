@@ -93,7 +93,8 @@ int WriteConfinement(const fs::path& folder) {
 }
 
 // The child's side of the start: the line as standard input and output, diagnostics into the
-// pipe, nothing else inherited, and its end tied to ours. Only async-signal-safe calls here.
+// pipe, nothing else inherited, and its end tied to ours (to the thread that started it,
+// which is the window's thread: there are no others). Only async-signal-safe calls here.
 [[noreturn]] void RunChild(pid_t parent, const char* folder, int line, int diagnostics,
                            int confinement, const char* program, char* const* argv) {
     sigset_t none;

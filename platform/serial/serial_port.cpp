@@ -214,6 +214,22 @@ int SerialPort::Wait(std::string_view list, Millis timeout, const Pump& pump) {
     return -1;
 }
 
+bool SerialPort::Pause(Millis duration, const Pump& pump) {
+    Clock::time_point deadline = Clock::now() + duration;
+    KeepMode();
+    while (Clock::now() < deadline) {
+        if (gone_ || fd_ < 0) {
+            // Nothing can arrive any more; the time still has to pass, in the pump's slices.
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 1, PollMillis(deadline, kSlice));
+        } else {
+            Fill(Millis{PollMillis(deadline, kSlice)});
+        }
+        if (pump && !pump()) return false;
+    }
+    return true;
+}
+
 std::string SerialPort::Read(Millis timeout) {
     KeepMode();
     Fill(buffer_.empty() ? timeout : Millis{0});

@@ -61,6 +61,10 @@ public:
     void SetSeparator(char separator) { separator_ = separator; }
     const std::string& ReceivedText() const { return received_; }
 
+    // The port's own delay: lets `duration` pass while what arrives is kept for later waits.
+    // False when the pump cancelled it early.
+    bool Pause(Millis duration, const Pump& pump = {});
+
     // What has arrived, waiting at most `timeout` for the first byte; empty when nothing came.
     std::string Read(Millis timeout);
 

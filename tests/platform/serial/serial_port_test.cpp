@@ -124,6 +124,24 @@ TEST_F(SerialPortTest, WaitEndsEarlyOnCancelAndOnAHangUp) {
     EXPECT_FALSE(port.Signals().held);
 }
 
+TEST_F(SerialPortTest, APauseKeepsWhatArrivesAndCanBeCancelled) {
+    Clock::time_point start = Clock::now();
+    Send("CONNECT");
+    EXPECT_TRUE(port.Pause(120ms));
+    EXPECT_GE(Clock::now() - start, 120ms);
+    EXPECT_EQ(port.Wait("CONNECT@", 0ms), 0);
+
+    start = Clock::now();
+    EXPECT_FALSE(port.Pause(20000ms, [] { return false; }));
+    EXPECT_LT(Clock::now() - start, 2s);
+
+    // A line gone does not shorten the pause: the script's timing stays as written.
+    pty.CloseMaster();
+    start = Clock::now();
+    EXPECT_TRUE(port.Pause(100ms));
+    EXPECT_GE(Clock::now() - start, 100ms);
+}
+
 TEST_F(SerialPortTest, BytesArrivingBeforeAClearAreDropped) {
     Send("stale OK");
     ASSERT_EQ(port.Wait("stale@", 2000ms), 0);  // the rest now sits in the port's buffer
