@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kDiagnosticKeep = 4096;
+constexpr Millis kDrainEvery{20};
+constexpr int kDiagnosticPipeSize = 1 << 18;
 
 bool SameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -272,6 +274,8 @@ bool FileTransfer::Start(SerialPort& port, Protocol protocol, const TransferLimi
     }
     child_ = lastChild_ = child;
     diagnostics_ = pipeFds[0];
+    ::fcntl(diagnostics_, F_SETPIPE_SZ, kDiagnosticPipeSize);
+    lastDrain_ = Clock::now();
     pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     protocol_ = protocol;
     limits_ = limits;
@@ -327,14 +331,22 @@ bool FileTransfer::LineLost() {
 
 TransferProgress FileTransfer::Step(Millis slice) {
     if (!Running()) return progress_;
+    Clock::time_point now = Clock::now();
     Clock::time_point silenceEnd = lastMove_ + limits_.silence;
-    auto left = std::chrono::duration_cast<Millis>(silenceEnd - Clock::now());
-    int timeout = static_cast<int>(std::clamp(left, Millis{0}, slice).count());
-    // Wakes on the child's end, its diagnostics and the line hanging up (a negative
+    // sz and rz print a counter line for every block; waking for each would cost the
+    // transfer more than the counters are worth, so their output is read at most every
+    // kDrainEvery (the pipe holds far more than that much of it).
+    Clock::time_point drainAt = lastDrain_ + kDrainEvery;
+    Clock::time_point wakeAt = std::min({silenceEnd, now + slice, std::max(drainAt, now)});
+    auto left = std::chrono::duration_cast<Millis>(wakeAt - now);
+    // Wakes on the child's end, its output when due and the line hanging up (a negative
     // descriptor, where the kernel offers no process descriptor, is skipped by poll).
-    pollfd watch[3] = {{pidFd_, POLLIN, 0}, {diagnostics_, POLLIN, 0}, {port_->Descriptor(), 0, 0}};
-    ::poll(watch, 3, timeout);
+    pollfd watch[3] = {{pidFd_, POLLIN, 0},
+                       {now >= drainAt ? diagnostics_ : -1, POLLIN, 0},
+                       {port_->Descriptor(), 0, 0}};
+    ::poll(watch, 3, static_cast<int>(std::max(left, Millis{0}).count()));
     ReadDiagnostics();
+    lastDrain_ = Clock::now();
     MeasureBytes();
     int status = 0;
     if (::waitpid(child_, &status, WNOHANG) == child_) {

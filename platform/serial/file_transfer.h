@@ -118,6 +118,7 @@ private:
     int fileFd_ = -1;  // the program's descriptor of the file it sends
     TransferProgress progress_;
     Clock::time_point lastMove_;
+    Clock::time_point lastDrain_;
     std::string message_;
     std::vector<std::filesystem::path> received_;
 };

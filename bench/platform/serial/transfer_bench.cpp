@@ -1,0 +1,78 @@
+// 1 MB sent with Zmodem over a pseudo-terminal pair through the serial layer, beside the
+// anchor: sz straight on the same kind of pair. Both count until the sender has ended; the
+// receiving rz is then stopped (its wait for the sign-off is not part of either figure).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/serial/file_transfer.h"
+#include "tests/platform/serial/pty_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace serial_test;
+
+constexpr std::size_t kSize = 1 << 20;
+
+struct Folders {
+    fs::path ours = fs::temp_directory_path() / "wb-serial-bench-ours";
+    fs::path theirs = fs::temp_directory_path() / "wb-serial-bench-theirs";
+    Folders() {
+        fs::remove_all(ours);
+        fs::remove_all(theirs);
+        fs::create_directories(ours);
+        fs::create_directories(theirs);
+        WriteRandomFile(ours / "SENDFILE.TMP", kSize);
+    }
+    ~Folders() {
+        fs::remove_all(ours);
+        fs::remove_all(theirs);
+    }
+};
+
+void BM_ZmodemThroughTheLayer(benchmark::State& state) {
+    Folders folders;
+    for (auto _ : state) {
+        PtyPair pty;
+        platform::serial::SerialPort port;
+        if (!port.Open(pty.name, "115200,n,8,1")) std::abort();
+        pid_t peer = SpawnPeer({"rz", "-b", "-q", "-y"}, pty.master, folders.theirs);
+        platform::serial::FileTransfer transfer;
+        transfer.StartSend(port, platform::serial::Protocol::Zmodem,
+                           folders.ours / "SENDFILE.TMP");
+        if (transfer.Run().state != platform::serial::kTransferDone) std::abort();
+        StopPeer(peer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+void BM_ZmodemDirect(benchmark::State& state) {
+    Folders folders;
+    for (auto _ : state) {
+        PtyPair pty;
+        int slave = ::open(pty.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        ::tcgetattr(slave, &mode);
+        cfmakeraw(&mode);
+        ::tcsetattr(slave, TCSANOW, &mode);
+        pid_t peer = SpawnPeer({"rz", "-b", "-q", "-y"}, pty.master, folders.theirs);
+        pid_t sender = SpawnPeer({"sz", "-b", "-q", "SENDFILE.TMP"}, slave, folders.ours);
+        int status = 0;
+        if (!AwaitChild(sender, std::chrono::seconds(60), &status) || !ExitedWell(status)) {
+            std::abort();
+        }
+        StopPeer(peer);
+        ::close(slave);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+BENCHMARK(BM_ZmodemThroughTheLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZmodemDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
