@@ -41,8 +41,7 @@ void BM_ZmodemThroughTheLayer(benchmark::State& state) {
         if (!port.Open(pty.name, "115200,n,8,1")) std::abort();
         pid_t peer = SpawnPeer({"rz", "-b", "-q", "-y"}, pty.master, folders.theirs);
         platform::serial::FileTransfer transfer;
-        transfer.StartSend(port, platform::serial::Protocol::Zmodem,
-                           folders.ours / "SENDFILE.TMP");
+        transfer.StartSend(port, platform::serial::Protocol::Zmodem, folders.ours / "SENDFILE.TMP");
         if (transfer.Run().state != platform::serial::kTransferDone) std::abort();
         StopPeer(peer);
     }
