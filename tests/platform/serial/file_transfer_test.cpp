@@ -155,6 +155,25 @@ TEST_P(TransferTest, APeerGoneMidReceiveLeavesNoChildAndNoHalfFile) {
     EXPECT_TRUE(transfer.ReceivedFiles().empty());
 }
 
+TEST_P(TransferTest, APeerGoneMidSendLeavesNoChild) {
+    WriteRandomFile(ours / "SENDFILE.TMP", 16 << 20);
+    pid_t peer = SpawnPeer(PeerReceiving(GetParam()), pty.master, theirs);
+    FileTransfer transfer;
+    ASSERT_TRUE(transfer.StartSend(port, GetParam(), ours / "SENDFILE.TMP"));
+    TransferProgress end = transfer.Run([&](const TransferProgress& p) {
+        if (p.bytes > 0 && pty.master >= 0) {
+            ::kill(peer, SIGKILL);
+            pty.CloseMaster();
+        }
+        return true;
+    });
+    StopPeer(peer);
+    EXPECT_EQ(end.state, kTransferCarrierLost);
+    EXPECT_LT(end.bytes, end.fileSize);
+    EXPECT_TRUE(Reaped(transfer.ChildId()));
+    EXPECT_FALSE(port.Signals().held);
+}
+
 TEST_P(TransferTest, CancelEndsTheProgramAndKeepsNothing) {
     WriteRandomFile(theirs / "EDIBATCH", 16 << 20);
     pid_t peer = SpawnPeer(PeerSending(GetParam(), "EDIBATCH"), pty.master, theirs);
