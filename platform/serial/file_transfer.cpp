@@ -202,6 +202,7 @@ bool FileTransfer::Refuse(int state, std::string message) {
 
 bool FileTransfer::StartSend(SerialPort& port, Protocol protocol, const fs::path& file,
                              const TransferLimits& limits) {
+    if (Running()) return false;  // the running transfer's state stays as it is
     std::error_code error;
     fs::path full = fs::canonical(file, error);
     if (error || !fs::is_regular_file(full, error)) {
@@ -216,6 +217,7 @@ bool FileTransfer::StartSend(SerialPort& port, Protocol protocol, const fs::path
 
 bool FileTransfer::StartReceive(SerialPort& port, Protocol protocol, const fs::path& folder,
                                 const TransferLimits& limits) {
+    if (Running()) return false;  // the running transfer's state stays as it is
     std::error_code error;
     folder_ = fs::absolute(folder, error);
     staging_ = folder_ / (".receiving-" + std::to_string(::getpid()));
@@ -232,7 +234,6 @@ bool FileTransfer::StartReceive(SerialPort& port, Protocol protocol, const fs::p
 
 bool FileTransfer::Start(SerialPort& port, Protocol protocol, const TransferLimits& limits,
                          std::vector<std::string> arguments, const fs::path& folder) {
-    if (Running()) return Refuse(kTransferFailed, "a transfer is already running");
     received_.clear();
     diagnosticText_.clear();
     progress_.bytes = 0;
@@ -252,7 +253,9 @@ bool FileTransfer::Start(SerialPort& port, Protocol protocol, const TransferLimi
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::string where = folder.string();
-    port.ClearInput();
+    // What the port already took from the line is of no use to the program; what the line
+    // still holds may be the other side's first packet, so it stays.
+    port.DropBuffered();
     // The programs expect a blocking line; the flag belongs to the open line, which the
     // child shares, so it is cleared for the transfer and set again after it.
     portFlags_ = ::fcntl(port.Descriptor(), F_GETFL);

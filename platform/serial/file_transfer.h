@@ -64,8 +64,8 @@ public:
     FileTransfer& operator=(const FileTransfer&) = delete;
 
     // Start the transfer's program on the port; false, with Message() saying why, when it
-    // cannot start (the program missing, the file or folder unusable). The port belongs to
-    // the transfer until it has ended.
+    // cannot start (the program missing, the file or folder unusable), and false without
+    // a change while a transfer runs. The port belongs to the transfer until it has ended.
     bool StartSend(SerialPort& port, Protocol protocol, const std::filesystem::path& file,
                    const TransferLimits& limits = {});
     bool StartReceive(SerialPort& port, Protocol protocol, const std::filesystem::path& folder,

@@ -69,6 +69,8 @@ public:
     std::string Read(Millis timeout);
 
     void ClearInput();
+    // Forgets what the port has taken from the line, leaving what the line still holds.
+    void DropBuffered() { buffer_.clear(); }
     void ClearOutput();
 
     ModemSignals Signals();

@@ -384,6 +384,25 @@ TEST(FileTransfer, AZmodemReceiveEndsWhenOnlyTheSignOffIsMissing) {
     ::close(relay[0]);
 }
 
+TEST(FileTransfer, ASecondStartLeavesTheRunningTransferAlone) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.name, "9600,n,8,1"));
+    fs::path folder = Scratch("second");
+    WriteRandomFile(folder / "SENDFILE.TMP", 10);
+    FileTransfer transfer;
+    ASSERT_TRUE(transfer.StartReceive(port, Protocol::Zmodem, folder));
+    pid_t child = transfer.ChildId();
+    EXPECT_FALSE(transfer.StartReceive(port, Protocol::Kermit, folder));
+    EXPECT_FALSE(transfer.StartSend(port, Protocol::Kermit, folder / "SENDFILE.TMP"));
+    EXPECT_EQ(transfer.ChildId(), child);
+    EXPECT_EQ(transfer.Progress().state, kTransferRunning);
+    EXPECT_EQ(Listing(folder).size(), 2u);  // the file and the running receive's folder
+    transfer.Abort();
+    EXPECT_EQ(transfer.Progress().state, kTransferCancelled);
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"SENDFILE.TMP"});
+}
+
 TEST(FileTransfer, ProtocolNames) {
     EXPECT_EQ(ProtocolNamed("Zmodem"), Protocol::Zmodem);
     EXPECT_EQ(ProtocolNamed("ZMODEM"), Protocol::Zmodem);
