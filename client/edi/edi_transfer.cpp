@@ -38,17 +38,6 @@ QString IdList(const std::vector<int>& ids) {
 
 }  // namespace
 
-QString UnclearSendMessage(const std::vector<int>& batches) {
-    QStringList ids;
-    for (int id : batches)
-        ids << QString::number(id);
-    return Text(
-               "송신 중 연결이 끊어져 은행에 자료가 도착했는지 알 수 없습니다.\r\r자료번호: %1"
-               "\r\r두 번 출금되지 않도록 이 자료는 다시 보내지 않습니다. 송신결과 조회에서 "
-               "은행 도착 여부를 확인한 뒤 \"도착함\" 또는 \"도착 안 함\"으로 정리하십시오.")
-        .arg(ids.join(QStringLiteral(", ")));
-}
-
 QString EdiModeCaption(int mode) {
     switch (mode) {
         case kModeSend:

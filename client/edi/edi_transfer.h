@@ -20,9 +20,6 @@ namespace wardbank {
 
 enum TEdiMode : int { kModeSend = 0, kModeSendReceive = 1, kModeReceive = 2, kModeReReceive = 3 };
 
-// Told when a send broke off after its upload began: the bank may hold the document.
-QString UnclearSendMessage(const std::vector<int>& batches);
-
 // The caption of a mode: "송신", "송수신", "수신", "재수신".
 QString EdiModeCaption(int mode);
 

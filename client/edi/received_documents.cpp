@@ -407,8 +407,11 @@ QString AlreadyAppliedMessage(const QString& documentName) {
         .arg(documentName);
 }
 
-bool ApplyReceivedDocument(const TReceiveProcessing& p, const QString& documentName,
-                           const QByteArray& bytes, QString* failure) {
+namespace {
+
+// The document applied whole with its digest, or not at all.
+bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
+                   const QByteArray& bytes, const QString& digest, QString* failure) {
     const QString kind = documentName.trimmed().toUpper();
     if (kind != QLatin1String("AP400") && kind != QLatin1String("AP200")) return true;
     std::vector<TEdiInfo> lines;
@@ -422,8 +425,8 @@ bool ApplyReceivedDocument(const TReceiveProcessing& p, const QString& documentN
     try {
         if (!tx.Active()) throw Refused{tx.Error()};
         // The digest goes in with the rows: the same document is never applied twice.
-        if (!journal.RecordApplied(DocumentDigest(bytes), documentName,
-                                   QDateTime::currentDateTime(), &journalError))
+        if (!journal.RecordApplied(digest, documentName, QDateTime::currentDateTime(),
+                                   &journalError))
             throw Refused{journalError};
         const std::string data(bytes.constData(), std::size_t(bytes.size()));
         if (kind == QLatin1String("AP400")) {
@@ -445,6 +448,13 @@ bool ApplyReceivedDocument(const TReceiveProcessing& p, const QString& documentN
     for (const TEdiInfo& line : lines)
         if (p.line) p.line(line);
     return true;
+}
+
+}  // namespace
+
+bool ApplyReceivedDocument(const TReceiveProcessing& p, const QString& documentName,
+                           const QByteArray& bytes, QString* failure) {
+    return ApplyDocument(p, documentName, bytes, DocumentDigest(bytes), failure);
 }
 
 TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
@@ -471,14 +481,15 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
         }
         // A document applied before (the program ended before it was put aside, or the host
         // handed it out again) is put aside without being applied a second time.
-        const bool again = ok && journal.WasApplied(DocumentDigest(bytes));
+        const QString digest = ok ? DocumentDigest(bytes) : QString();
+        const bool again = ok && journal.WasApplied(digest);
         if (again) {
             p.messages.InfoBox(AlreadyAppliedMessage(name));
             if (p.log)
                 p.log(Text("이미 반영한 수신 자료를 다시 반영하지 않았습니다: ") + name, true);
         } else if (ok) {
             CrashPoint("before-apply");
-            ok = ApplyReceivedDocument(p, name, bytes, &failure);
+            ok = ApplyDocument(p, name, bytes, digest, &failure);
         }
         if (!ok) {
             if (p.log) p.log(Text("수신 자료 처리 실패: ") + failure, true);

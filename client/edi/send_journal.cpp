@@ -226,6 +226,15 @@ QString OpenBatchesLeftOutMessage(const std::vector<int>& batches) {
         .arg(IdText(batches));
 }
 
+QString UnclearSendMessage(const std::vector<int>& batches) {
+    return QStringLiteral(
+               "송신 중 연결이 끊어져 은행에 자료가 도착했는지 알 수 없습니다.\r\r자료번호: "
+               "%1\r\r두 번 출금되지 않도록 이 자료는 다시 보내지 않습니다. "
+               "송신결과 조회에서 은행 도착 여부를 확인한 뒤 \"도착함\" 또는 \"도착 "
+               "안 함\"으로 정리하십시오.")
+        .arg(IdText(batches));
+}
+
 QString InterruptedSendMessage(const std::vector<int>& batches) {
     return QStringLiteral(
                "지난번 송신이 끝나기 전에 프로그램이 종료되었습니다.\r\r자료번호: "

@@ -92,6 +92,8 @@ QString ResolvedNote(int aptId, bool delivered);
 
 // The message that names the batches left out of a send and says what to do.
 QString OpenBatchesLeftOutMessage(const std::vector<int>& batches);
+// Told when a send broke off after its upload began: the bank may hold the document.
+QString UnclearSendMessage(const std::vector<int>& batches);
 // The message of the start-up when an interrupted send was found.
 QString InterruptedSendMessage(const std::vector<int>& batches);
 

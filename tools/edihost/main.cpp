@@ -110,11 +110,11 @@ int RunHost(int argc, char** argv) {
     }
     if (a.count("drop-random")) {
         // PERCENT or PERCENT:SEED
-        const std::string spec = a["drop-random"];
-        const auto colon = spec.find(':');
+        const std::string given = a["drop-random"];
+        const auto colon = given.find(':');
         long long percent = 0, seed = 1;
-        if (!Number(spec.substr(0, colon), percent) || percent > 100 ||
-            (colon != std::string::npos && !Number(spec.substr(colon + 1), seed)))
+        if (!Number(given.substr(0, colon), percent) || percent > 100 ||
+            (colon != std::string::npos && !Number(given.substr(colon + 1), seed)))
             return Usage();
         options.drop_percent = static_cast<int>(percent);
         options.drop_seed = static_cast<std::uint32_t>(seed);

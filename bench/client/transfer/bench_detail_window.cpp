@@ -20,26 +20,7 @@ using namespace wardbank;
 
 // One database with one batch of `rows` households, shared by both benchmarks of a size.
 struct BatchDatabase : wbbench::BenchStore {
-    explicit BatchDatabase(int rows) {
-        QSqlDatabase db = data.Database();
-        QSqlQuery q(db);
-        db.transaction();
-        q.prepare("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, IcheYebu, "
-                  "State, DataNo, Bigo, NabBuName, Dong, Ho, DongInt, HoInt, AptName, DanJi) "
-                  "VALUES (1, ?, '123-45-678901', '2026-12-13', ?, 'Z', 1, ?, '홍길동', "
-                  "'홍길동', ?, ?, ?, ?, '푸른마을', '1단지')");
-        for (int i = 1; i <= rows; ++i) {
-            q.addBindValue(i % 3 ? QStringLiteral("11") : QStringLiteral("35"));
-            q.addBindValue(10000 + i);
-            q.addBindValue(i);
-            q.addBindValue(QString::number(100 + i / 100));
-            q.addBindValue(QString::number(i % 100 + 100));
-            q.addBindValue(100 + i / 100);
-            q.addBindValue(i % 100 + 100);
-            q.exec();
-        }
-        db.commit();
-    }
+    explicit BatchDatabase(int rows) { FillBatch(rows); }
 };
 
 BatchDatabase& Database(int rows) {
@@ -65,16 +46,8 @@ BENCHMARK(BM_DetailWindowOpenClose)->Arg(10000)->Unit(benchmark::kMillisecond);
 // The anchor: read every field of those rows with one query.
 void BM_ReadRowsOneQuery(benchmark::State& state) {
     BatchDatabase& db = Database(int(state.range(0)));
-    for (auto _ : state) {
-        QSqlQuery q(db.data.Database());
-        q.setForwardOnly(true);
-        q.exec("SELECT * FROM Apt2 WHERE AptID = 1 ORDER BY AptID, Apt2ID");
-        qint64 sum = 0;
-        while (q.next())
-            for (int c = 0; c < 23; ++c)
-                sum += q.value(c).toString().size();
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wbbench::ReadEveryRowField(db.data, 1));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadRowsOneQuery)->Arg(10000)->Unit(benchmark::kMillisecond);
