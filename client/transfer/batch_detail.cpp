@@ -149,7 +149,7 @@ QString BatchDetail::BankName(const TDetailRow& row) const {
     // The batch list restricts the bank lookup to the client bank's own code while its
     // detail window is open.
     return row.BankCode == QLatin1String(kOwnBankCode) ? ctx_.data.BankName(row.BankCode)
-                                                        : QString();
+                                                       : QString();
 }
 
 void BatchDetail::Edit() {
@@ -300,36 +300,21 @@ void BatchDetail::ChangeSelectionAmount() {
 
 void BatchDetail::FindBadAccount() {
     if (editing_) return;
-    for (int i = std::max(current_, 0); i < int(rows_.size()); ++i) {
-        const TDetailRow& r = rows_[std::size_t(i)];
-        // Every bank the batch may carry counts, not only the client bank's own code.
-        if (r.BankCode.isEmpty() || ctx_.data.BankName(r.BankCode).isNull()) {
-            current_ = i;
-            ctx_.messages.InfoBox(Text("은행코드 오류가 발견되었습니다."));
-            return;
-        }
-        if (!AccountNumberIsValid(r.BankCode, r.BankNo)) {
-            current_ = i;
-            ctx_.messages.InfoBox(Text("계좌번호 오류가 발견되었습니다."));
-            return;
-        }
-    }
-    ctx_.messages.InfoBox(Text("커서 이후의 계좌번호 오류가 발견되지 않았습니다."));
+    // Every bank the batch may carry counts, not only the client bank's own code.
+    const auto found = FindBadAccountRow(rows_, current_, [this](const QString& code) {
+        return !code.isEmpty() && !ctx_.data.BankName(code).isNull();
+    });
+    if (found) current_ = found->index;
+    ctx_.messages.InfoBox(BadAccountMessage(found));
 }
 
 bool BatchDetail::Search(const TRowSearch& search, bool fromStart) {
     if (editing_) return false;
-    const int start = fromStart ? 0 : current_ + 1;
-    for (int i = std::max(start, 0); i < int(rows_.size()); ++i) {
-        const TDetailRow& r = rows_[std::size_t(i)];
-        if (!search.resident.isEmpty() && r.Bigo != search.resident) continue;
-        if (!search.napbuNo.isEmpty() && r.NapbuNo != search.napbuNo) continue;
-        if (!search.bankNo.isEmpty() && r.BankNo != search.bankNo) continue;
-        current_ = i;
+    if (const auto found = FindMatchingRow(rows_, fromStart ? 0 : current_ + 1, search)) {
+        current_ = *found;
         return true;
     }
-    ctx_.messages.InfoBox(fromStart ? Text("조건에 해당하는 자료가 없습니다.")
-                                    : Text("더이상 조건에 해당하는 자료가 없습니다."));
+    ctx_.messages.InfoBox(NoMatchingRowMessage(fromStart));
     return false;
 }
 
@@ -398,16 +383,17 @@ bool BatchDetail::Close() {
     int newState = state;
     if (cnt[0] > 0 && state < kStateHeld) newState = kStateReady;
     if (cnt[0] == 0) newState = kStateNoRows;
-    ok = ok && RunStatement(ctx_.data.Database(),
-                            QStringLiteral("UPDATE Apt1 SET TotNo = ?, E1TotNo = ?, TotMoney = ?, "
-                                           "E1TotMon = ?, E1JunNo = ?, E1JunMon = ?, State = ? "
-                                           "WHERE AptID = ?"),
-                            {cnt[0], cnt[0], won[0], won[0], cnt[1], won[1], newState, apt_id_},
-                            &detail);
+    ok = ok &&
+         RunStatement(ctx_.data.Database(),
+                      QStringLiteral("UPDATE Apt1 SET TotNo = ?, E1TotNo = ?, TotMoney = ?, "
+                                     "E1TotMon = ?, E1JunNo = ?, E1JunMon = ?, State = ? "
+                                     "WHERE AptID = ?"),
+                      {cnt[0], cnt[0], won[0], won[0], cnt[1], won[1], newState, apt_id_}, &detail);
     ok = ok && tx.Commit();
     if (!ok) {
         tx.Rollback();
-        ctx_.Log(caption_ + QStringLiteral(" 자료 집계 실패, 취소됨: ") + detail + tx.Error(), true);
+        ctx_.Log(caption_ + QStringLiteral(" 자료 집계 실패, 취소됨: ") + detail + tx.Error(),
+                 true);
         ctx_.messages.CloseWaitMessage();
         ctx_.messages.ErrorBox(StoreChangeUndoneMessage());
         return false;

@@ -11,6 +11,7 @@
 
 #include "client/transfer/batch_list.h"
 #include "client/transfer/file_conversion.h"
+#include "client/transfer/row_scan.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
@@ -35,10 +36,6 @@ QString DetailOrderBy(TDetailSort sort);
 struct TDetailButtons {
     bool grid = false, edit = false, del = false, search = false, sort = false, failed = false,
          save = false, cancel = false, close = false, amountEditor = false;
-};
-
-struct TRowSearch {
-    QString resident, napbuNo, bankNo;  // empty: no condition
 };
 
 // The failed-rows window's content.

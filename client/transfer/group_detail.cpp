@@ -76,7 +76,8 @@ QString GroupDetail::BankName(const QString& code) const {
 }
 
 bool GroupDetail::HasBank(const QString& code) const {
-    return std::any_of(banks_.begin(), banks_.end(), [&](const auto& b) { return b.first == code; });
+    return std::any_of(banks_.begin(), banks_.end(),
+                       [&](const auto& b) { return b.first == code; });
 }
 
 void GroupDetail::LoadRows(std::optional<int> keepId) {
@@ -146,8 +147,14 @@ void GroupDetail::Edit() {
     const TGroupDetailRow* row = Current();
     if (!Buttons().edit || !row) return;
     ClearSelection();
-    pending_ = {row->Dong, row->Ho, row->NapbuNo, row->Bigo, row->BankCode, row->BankNo,
-                QString::number(row->IcheMoney), row->Kita};
+    pending_ = {row->Dong,
+                row->Ho,
+                row->NapbuNo,
+                row->Bigo,
+                row->BankCode,
+                row->BankNo,
+                QString::number(row->IcheMoney),
+                row->Kita};
     editing_ = true;
     adding_ = false;
     focus_ = TRowEditor::Dong;
@@ -179,16 +186,15 @@ bool GroupDetail::Save() {
     const QString bank = p.BankCode.trimmed();
     if (bank.isEmpty())
         return Fail(Text("은행명(은행코드) 항목이 누락되었습니다."), TRowEditor::BankCode);
-    if (!HasBank(bank))
-        return Fail(Text("은행코드가 적절하지 않습니다."), TRowEditor::BankCode);
+    if (!HasBank(bank)) return Fail(Text("은행코드가 적절하지 않습니다."), TRowEditor::BankCode);
     if (p.BankNo.trimmed().isEmpty())
         return Fail(Text("계좌번호 항목이 누락되었습니다."), TRowEditor::BankNo);
     const QString digits = StripChar(p.BankNo.trimmed(), u'-');
     QString bankNo = p.BankNo.trimmed();
     if (AccountNumberIsValid(bank, digits)) {
         bankNo = AccountDisplayForm(bank, digits);
-    } else if (!ctx_.messages.AskYesNo(Text("계좌번호가 적절하지 않습니다.\r\r그냥 저장하시겠습니까?"),
-                                       false)) {
+    } else if (!ctx_.messages.AskYesNo(
+                   Text("계좌번호가 적절하지 않습니다.\r\r그냥 저장하시겠습니까?"), false)) {
         focus_ = TRowEditor::BankNo;
         return false;
     }
@@ -208,13 +214,20 @@ bool GroupDetail::Save() {
     bool ok;
     QString detail;
     int keep = 0;
-    const QVariantList common = {bank, bankNo, *money, napbu, p.Bigo.trimmed(), p.Dong.trimmed(),
-                                 WholeNumberOrZero(p.Dong), p.Ho.trimmed(),
-                                 WholeNumberOrZero(p.Ho), p.Kita.trimmed()};
+    const QVariantList common = {bank,
+                                 bankNo,
+                                 *money,
+                                 napbu,
+                                 p.Bigo.trimmed(),
+                                 p.Dong.trimmed(),
+                                 WholeNumberOrZero(p.Dong),
+                                 p.Ho.trimmed(),
+                                 WholeNumberOrZero(p.Ho),
+                                 p.Kita.trimmed()};
     if (wasNew) {
         QVariantList values = common;
-        values << group_id_ << GroupDate() << QString::fromLatin1(kFlagNoResult)
-               << int(kStateReady) << group_id_;
+        values << group_id_ << GroupDate() << QString::fromLatin1(kFlagNoResult) << int(kStateReady)
+               << group_id_;
         ok = RunStatement(store,
                           QStringLiteral("INSERT INTO GroupAp2 (BankCode, BankNo, IcheMoney, "
                                          "NapbuNo, Bigo, Dong, DongInt, Ho, HoInt, Kita, AptID, "
@@ -227,11 +240,12 @@ bool GroupDetail::Save() {
         keep = Current() ? Current()->Apt2ID : 0;
         QVariantList values = common;
         values << keep;
-        ok = RunStatement(store,
-                          QStringLiteral("UPDATE GroupAp2 SET BankCode = ?, BankNo = ?, IcheMoney = "
-                                         "?, NapbuNo = ?, Bigo = ?, Dong = ?, DongInt = ?, Ho = ?, "
-                                         "HoInt = ?, Kita = ? WHERE Apt2ID = ?"),
-                          values, &detail);
+        ok =
+            RunStatement(store,
+                         QStringLiteral("UPDATE GroupAp2 SET BankCode = ?, BankNo = ?, IcheMoney = "
+                                        "?, NapbuNo = ?, Bigo = ?, Dong = ?, DongInt = ?, Ho = ?, "
+                                        "HoInt = ?, Kita = ? WHERE Apt2ID = ?"),
+                         values, &detail);
     }
     if (!ok) {
         ctx_.Log(caption_ + QStringLiteral(" 저장 실패: ") + detail, true);
@@ -294,9 +308,9 @@ void GroupDetail::Delete() {
     StoreTransaction tx(ctx_.data.Database());
     bool ok = tx.Active();
     for (int id : doomed)
-        ok = ok && RunStatement(ctx_.data.Database(),
-                                QStringLiteral("DELETE FROM GroupAp2 WHERE Apt2ID = ?"), {id},
-                                &detail);
+        ok = ok &&
+             RunStatement(ctx_.data.Database(),
+                          QStringLiteral("DELETE FROM GroupAp2 WHERE Apt2ID = ?"), {id}, &detail);
     ok = ok && tx.Commit();
     if (!ok) {
         tx.Rollback();
@@ -338,9 +352,10 @@ void GroupDetail::ChangeSelectionAmount() {
     StoreTransaction tx(ctx_.data.Database());
     bool ok = tx.Active();
     for (int id : targets) {
-        ok = ok && RunStatement(ctx_.data.Database(),
-                                QStringLiteral("UPDATE GroupAp2 SET IcheMoney = ? WHERE Apt2ID = ?"),
-                                {*money, id}, &detail);
+        ok =
+            ok && RunStatement(ctx_.data.Database(),
+                               QStringLiteral("UPDATE GroupAp2 SET IcheMoney = ? WHERE Apt2ID = ?"),
+                               {*money, id}, &detail);
         if (!selection_.empty()) ctx_.messages.StepWaitProgress();
     }
     ok = ok && tx.Commit();
@@ -356,35 +371,19 @@ void GroupDetail::ChangeSelectionAmount() {
 
 void GroupDetail::FindBadAccount() {
     if (editing_) return;
-    for (int i = std::max(current_, 0); i < int(rows_.size()); ++i) {
-        const TGroupDetailRow& r = rows_[std::size_t(i)];
-        if (!HasBank(r.BankCode)) {
-            current_ = i;
-            ctx_.messages.InfoBox(Text("은행코드 오류가 발견되었습니다."));
-            return;
-        }
-        if (!AccountNumberIsValid(r.BankCode, r.BankNo)) {
-            current_ = i;
-            ctx_.messages.InfoBox(Text("계좌번호 오류가 발견되었습니다."));
-            return;
-        }
-    }
-    ctx_.messages.InfoBox(Text("커서 이후의 계좌번호 오류가 발견되지 않았습니다."));
+    const auto found =
+        FindBadAccountRow(rows_, current_, [this](const QString& code) { return HasBank(code); });
+    if (found) current_ = found->index;
+    ctx_.messages.InfoBox(BadAccountMessage(found));
 }
 
 bool GroupDetail::Search(const TRowSearch& search, bool fromStart) {
     if (editing_) return false;
-    const int start = fromStart ? 0 : current_ + 1;
-    for (int i = std::max(start, 0); i < int(rows_.size()); ++i) {
-        const TGroupDetailRow& r = rows_[std::size_t(i)];
-        if (!search.resident.isEmpty() && r.Bigo != search.resident) continue;
-        if (!search.napbuNo.isEmpty() && r.NapbuNo != search.napbuNo) continue;
-        if (!search.bankNo.isEmpty() && r.BankNo != search.bankNo) continue;
-        current_ = i;
+    if (const auto found = FindMatchingRow(rows_, fromStart ? 0 : current_ + 1, search)) {
+        current_ = *found;
         return true;
     }
-    ctx_.messages.InfoBox(fromStart ? Text("조건에 해당하는 자료가 없습니다.")
-                                    : Text("더이상 조건에 해당하는 자료가 없습니다."));
+    ctx_.messages.InfoBox(NoMatchingRowMessage(fromStart));
     return false;
 }
 
@@ -429,10 +428,11 @@ bool GroupDetail::Close() {
     const qint64 count = ok ? totals.value(0).toLongLong() : 0;
     const qint64 sum = ok ? totals.value(1).toLongLong() : 0;
     totals.finish();
-    ok = ok && RunStatement(ctx_.data.Database(),
-                            QStringLiteral("UPDATE GroupAp1 SET TotNo = ?, TotMoney = ? WHERE "
-                                           "AptID = ?"),
-                            {count, sum, group_id_}, &detail) &&
+    ok = ok &&
+         RunStatement(ctx_.data.Database(),
+                      QStringLiteral("UPDATE GroupAp1 SET TotNo = ?, TotMoney = ? WHERE "
+                                     "AptID = ?"),
+                      {count, sum, group_id_}, &detail) &&
          tx.Commit();
     if (!ok) {
         tx.Rollback();
