@@ -118,10 +118,10 @@ void TransferRun::RunOverLink() {
             RunOverTcp();
             break;
         case static_cast<int>(Link::Ppp):
-            RunLinkNotBuilt("PPP");
+            RunOverPpp();
             break;
         case static_cast<int>(Link::Modem):
-            RunLinkNotBuilt("모뎀");
+            RunOverModem();
             break;
         default:
             break;

@@ -106,6 +106,9 @@ private:
 
     void RunOverLink();
     void RunOverTcp();
+    // The dial-up links, each in a file of its own (transfer_run_ppp.cpp, transfer_run_modem.cpp).
+    void RunOverPpp();
+    void RunOverModem();
     void RunLinkNotBuilt(const char* linkName);
     std::unique_ptr<CEdiSocket> NewSession();
     bool SelectHost();
