@@ -16,7 +16,9 @@ std::string SectionPath(std::string_view root, std::string_view section) {
 }
 
 // The store keeps text as UTF-8, as the client writes it; inside the library text is CP949.
-std::string FromRegistryText(const std::string& stored) { return platform::text::ToCp949(stored); }
+std::string FromRegistryText(const std::string& stored) {
+    return platform::text::ToCp949(stored);
+}
 
 std::string NumberedName(std::string_view name, std::int64_t n) {
     return std::string(name) + std::to_string(n);
@@ -44,6 +46,29 @@ std::optional<std::int64_t> Settings::OptionalInteger(std::string_view section,
 std::int64_t Settings::Integer(std::string_view section, std::string_view name,
                                std::int64_t missing) const {
     return OptionalInteger(section, name).value_or(missing);
+}
+
+bool Settings::WriteText(std::string_view section, std::string_view name, std::string_view cp949) {
+    auto key = store_.OpenKey(SectionPath(root_, section), true);
+    return key && key->WriteText(name, platform::text::FromCp949(cp949));
+}
+
+bool Settings::WriteInteger(std::string_view section, std::string_view name, std::int64_t value) {
+    auto key = store_.OpenKey(SectionPath(root_, section), true);
+    return key && key->WriteInteger(name, value);
+}
+
+bool Settings::WriteBinary(std::string_view section, std::string_view name,
+                           const std::vector<std::uint8_t>& value) {
+    auto key = store_.OpenKey(SectionPath(root_, section), true);
+    return key && key->WriteBinary(name, value);
+}
+
+bool Settings::WritePassword(std::string_view plain) {
+    auto key = store_.OpenKey(SectionPath(root_, kUserInfo), true);
+    if (!key) return false;
+    const bool text = key->WriteText("PASSWORD", ScramblePassword(plain));
+    return key->WriteBinary("PASSWORDBIN", PasswordBinFor(plain)) && text;
 }
 
 std::string Settings::Password() const {

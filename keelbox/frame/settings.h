@@ -118,6 +118,18 @@ public:
     // exists, else "PASSWORD"; unscrambled.
     std::string Password() const;
 
+    // Writers for the settings windows, which are the only writers of the library's values.
+    // The section is made when missing. Text is given in the library's CP949 form and kept
+    // as UTF-8, as the readers above expect. Failures are not reported to the user; the
+    // answer only says whether the value went in.
+    bool WriteText(std::string_view section, std::string_view name, std::string_view cp949);
+    bool WriteInteger(std::string_view section, std::string_view name, std::int64_t value);
+    bool WriteBinary(std::string_view section, std::string_view name,
+                     const std::vector<std::uint8_t>& value);
+    // The service password in both stored forms: "PASSWORD" as the scrambled bytes (kept as
+    // they are, not as text) and the 12 bytes of "PASSWORDBIN".
+    bool WritePassword(std::string_view plain);
+
     UserInfo ReadUserInfo() const;
     CommSettings ReadComm() const;
     HostEntry ReadHost(std::int64_t n) const;

@@ -83,6 +83,20 @@ TEST_F(SettingsTest, PasswordBinWinsOverPassword) {
     EXPECT_EQ(Read().ReadUserInfo().password, "frombin");
 }
 
+TEST_F(SettingsTest, WrittenValuesReadBackAndTextIsKeptAsUtf8) {
+    Settings settings = Read();
+    ASSERT_TRUE(settings.WriteText(kComm, "CONNECT1", Cp("<고속망>")));
+    ASSERT_TRUE(settings.WriteInteger(kComm, "COM-TYPE", 2));
+    ASSERT_TRUE(settings.WritePassword("pw1234"));
+    EXPECT_EQ(Section("R", kComm).ReadText("CONNECT1"), "<고속망>");
+    EXPECT_EQ(settings.Text(kComm, "connect1"), Cp("<고속망>"));
+    EXPECT_EQ(settings.ReadComm().comType, 2);
+    EXPECT_EQ(settings.Password(), "pw1234");
+    EXPECT_EQ(PasswordFromText(Section("R", kUserInfo).ReadText("PASSWORD").value_or("")),
+              "pw1234");
+    EXPECT_EQ(Section("R", kUserInfo).ReadBinary("PASSWORDBIN"), PasswordBinFor("pw1234"));
+}
+
 TEST(StoredPasswordTest, ScrambledFormsHoldRawBytes) {
     // Bytes near the top of the range wrap around modulo 256.
     std::string plain =
