@@ -111,9 +111,27 @@ bool SerialPort::Open(const std::string& device, std::string_view settings) {
     if (!parsed) return Fail("bad line settings \"" + std::string(settings) + "\"");
     fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return Fail(device + ": " + std::strerror(errno));
+    return Prepare(device, *parsed);
+}
+
+bool SerialPort::Adopt(int fd, std::string_view settings) {
+    Close();
+    error_.clear();
+    fd_ = fd;
+    std::optional<SerialSettings> parsed = ParseSerialSettings(settings);
+    if (!parsed) return Fail("bad line settings \"" + std::string(settings) + "\"");
+    if (fd_ < 0) return Fail("no descriptor to adopt");
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        ::fcntl(fd_, F_SETFD, FD_CLOEXEC) != 0)
+        return Fail(std::string("descriptor: ") + std::strerror(errno));
+    return Prepare("descriptor " + std::to_string(fd), *parsed);
+}
+
+bool SerialPort::Prepare(const std::string& device, const SerialSettings& settings) {
     termios mode{};
     if (::tcgetattr(fd_, &mode) != 0) return Fail(device + " is not a terminal line");
-    mode_ = RawMode(mode, *parsed);
+    mode_ = RawMode(mode, settings);
     if (::tcsetattr(fd_, TCSANOW, &mode_) != 0) return Fail(device + ": " + std::strerror(errno));
     buffer_.clear();
     received_.clear();

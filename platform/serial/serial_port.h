@@ -45,6 +45,10 @@ public:
     // Opens the device in raw mode with the settings text ("9600,n,8,1") and raises DTR. A
     // port already open is closed first. On failure the reason is in LastError().
     bool Open(const std::string& device, std::string_view settings);
+    // Takes an already-open terminal descriptor (the controlling end of a pseudo-terminal, say)
+    // as the port, in raw mode with the settings text; the port closes it. On failure the
+    // descriptor is closed too.
+    bool Adopt(int fd, std::string_view settings);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Descriptor() const { return fd_; }
@@ -84,6 +88,8 @@ public:
     bool RestoreMode();
 
 private:
+    // Sets the open descriptor raw with the settings and resets the port's state.
+    bool Prepare(const std::string& device, const SerialSettings& settings);
     // Moves what the line has into the buffer, waiting at most `timeout` for it.
     bool Fill(Millis timeout);
     void KeepMode();

@@ -1,5 +1,6 @@
 #include "platform/serial/serial_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
@@ -41,6 +42,32 @@ TEST(SerialPortOpen, RefusesWhatIsNoLine) {
     EXPECT_FALSE(port.Open(pty.name, "9600,q,8,1"));
     EXPECT_NE(port.LastError().find("9600,q,8,1"), std::string::npos);
     EXPECT_FALSE(port.IsOpen());
+}
+
+// The sandbox modem holds the controlling end of its pseudo-terminal and serves the line
+// through it: an adopted descriptor is a port like an opened one, and the port owns it.
+TEST(SerialPortAdopt, TheControllingEndServesTheLineAndIsClosedWithThePort) {
+    PtyPair pty;
+    ASSERT_GE(pty.master, 0);
+    SerialPort terminal;
+    ASSERT_TRUE(terminal.Open(pty.name, "9600,n,8,1")) << terminal.LastError();
+    int held = ::dup(pty.master);
+    {
+        SerialPort controlling;
+        ASSERT_TRUE(controlling.Adopt(held, "9600,n,8,1")) << controlling.LastError();
+        ASSERT_TRUE(controlling.Write("ATZ\r"));
+        EXPECT_EQ(terminal.Wait("\r@", 2000ms), 0);
+        EXPECT_EQ(terminal.ReceivedText(), "ATZ\r");
+        ASSERT_TRUE(terminal.Write("\r\nOK\r\n"));
+        EXPECT_EQ(controlling.Wait("OK@", 2000ms), 0);
+        EXPECT_TRUE(controlling.Signals().carrier);
+    }
+    EXPECT_EQ(::fcntl(held, F_GETFD), -1);  // closed by the port
+    SerialPort refused;
+    int notALine = ::open("/dev/null", O_RDWR);
+    EXPECT_FALSE(refused.Adopt(notALine, "9600,n,8,1"));
+    EXPECT_EQ(::fcntl(notALine, F_GETFD), -1);
+    EXPECT_FALSE(refused.Adopt(-1, "9600,n,8,1"));
 }
 
 TEST_F(SerialPortTest, AppliesTheSettingsInRawMode) {
