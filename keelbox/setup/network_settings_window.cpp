@@ -1,0 +1,104 @@
+#include "keelbox/setup/network_settings_window.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "keelbox/frame/qt_text.h"
+#include "keelbox/setup/window_frame.h"
+
+namespace keelbox {
+namespace {
+
+QLineEdit* Field(QWidget* parent, const char* name, int limit) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMaxLength(limit);
+    return field;
+}
+
+void DigitsOnly(QLineEdit* field) {
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+}
+
+}  // namespace
+
+NetworkSettingsWindow::NetworkSettingsWindow(Settings& settings, View& view, QWidget* parent)
+    : QDialog(parent), settings_(settings), view_(view) {
+    setObjectName("NetworkSettingsWindow");
+    PrepareSettingsWindow(*this, settings, kNetworkSettingsCaption);
+    host_ = new QComboBox(this);
+    host_->setObjectName("host");
+    for (std::string_view name : kHostEntryNames)
+        host_->addItem(Q(name));
+    address_ = Field(this, "address", kHostAddressLimit);
+    port_ = Field(this, "port", kHostPortLimit);
+    timeout_ = Field(this, "timeout", kHostTimeoutLimit);
+    DigitsOnly(port_);
+    DigitsOnly(timeout_);
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(timeout_);
+    timeoutRow->addWidget(new QLabel(QStringLiteral("초"), this));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("호스트 :"), host_);
+    form->addRow(QStringLiteral("서버주소 :"), address_);
+    form->addRow(QStringLiteral("포트 :"), port_);
+    form->addRow(QStringLiteral("대기시간 :"), timeoutRow);
+    defaults_ = new QPushButton(QStringLiteral("기본값"), this);
+    defaults_->setObjectName("defaults");
+    ok_ = new QPushButton(QStringLiteral("확인"), this);
+    ok_->setObjectName("ok");
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("취소"), this);
+    cancel_->setObjectName("cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(defaults_);
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    Show(LoadNetworkForm(settings_));
+    connect(host_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { Show(LoadHostEntry(settings_, index)); });
+    connect(defaults_, &QPushButton::clicked, this,
+            [this] { Show(RestoreFactoryHost(settings_, host_->currentIndex())); });
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void NetworkSettingsWindow::Show(const HostForm& form) {
+    const QSignalBlocker quiet(host_);
+    host_->setCurrentIndex(static_cast<int>(form.entry));
+    address_->setText(Q(form.address));
+    port_->setText(Q(form.port));
+    timeout_->setText(Q(form.timeout));
+}
+
+HostForm NetworkSettingsWindow::Taken() const {
+    HostForm form;
+    form.entry = host_->currentIndex();
+    form.address = Utf8Of(address_->text().trimmed());
+    form.port = Utf8Of(port_->text());
+    form.timeout = Utf8Of(timeout_->text());
+    return form;
+}
+
+void NetworkSettingsWindow::accept() {
+    if (SaveNetworkForm(Taken(), settings_, view_)) QDialog::accept();
+}
+
+bool RunNetworkSettingsWindow(Settings& settings, View& view, QWidget* parent) {
+    NetworkSettingsWindow window(settings, view, parent);
+    return window.exec() == QDialog::Accepted;
+}
+
+}  // namespace keelbox

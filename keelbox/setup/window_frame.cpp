@@ -1,0 +1,21 @@
+#include "keelbox/setup/window_frame.h"
+
+#include <QDialog>
+
+#include "keelbox/frame/qt_text.h"
+
+namespace keelbox {
+
+void PrepareSettingsWindow(QDialog& window, const Settings& settings, std::string_view caption) {
+    window.setWindowTitle(Q(caption));
+    window.setModal(true);
+    if (settings.Flag(kUserInfo, "WNDTOPCHECK"))
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+std::string Utf8Of(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace keelbox
