@@ -1,6 +1,7 @@
 #include "keelbox/flows/transfer_run.h"
 
 #include <system_error>
+#include <utility>
 
 #include "keelbox/envelope/send_folder.h"
 #include "keelbox/frame/file_io.h"
@@ -82,6 +83,10 @@ bool TransferRun::Start() {
     display_.EnableClose(true);
     busy_ = false;
     display_.Pump();
+    if (std::exchange(keepWindowOpen_, false)) {
+        display_.EnableConditionsButton(true);
+        return true;
+    }
     if (Close()) display_.CloseWindow();
     return true;
 }

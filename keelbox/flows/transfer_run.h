@@ -19,6 +19,8 @@
 
 namespace keelbox {
 
+struct CallOutcome;
+
 inline constexpr std::string_view kLinkMissingQuestion =
     "환경설정이 되어있지 않습니다.\n 설정하시겠습니까?";
 inline constexpr std::string_view kHostSettingsMissing =
@@ -48,6 +50,11 @@ public:
     virtual bool OpenUserSettings() { return false; }
     // The notice window over the received notice file.
     virtual void ShowNoticeFile(const std::filesystem::path& /*file*/) {}
+    // The one-time-password window of a modem script, showing the challenge (CP949): what the
+    // user typed (CP949), or nothing when cancelled.
+    virtual std::optional<std::string> AskOneTimePassword(const std::string& /*challenge*/) {
+        return std::nullopt;
+    }
     // The run is over or the user closed: the window goes away.
     virtual void CloseWindow() {}
 };
@@ -110,6 +117,10 @@ private:
     void RunOverPpp();
     void RunOverModem();
     void RunLinkNotBuilt(const char* linkName);
+    // The modem link (transfer_run_modem.cpp).
+    class ModemScriptHost;
+    bool PrepareModemSend(bool& filesPrepared);
+    void FinishModemCall(const CallOutcome& outcome);
     std::unique_ptr<CEdiSocket> NewSession();
     bool SelectHost();
     bool PrepareSend();
@@ -144,6 +155,8 @@ private:
     bool sent_ = false;
     bool nothingWaits_ = false;
     ReceiveFlags flags_;
+    // A modem call that could not start leaves the conditions window open to try again.
+    bool keepWindowOpen_ = false;
 };
 
 // The host display names of the two host entries.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ public:
     // What the modem answers to a write of exactly these bytes, one reply per write (an empty
     // reply answers nothing); writes without replies left are not answered.
     std::map<std::string, std::deque<std::string>> replies;
+    // What the modem answers to every write of exactly these bytes.
+    std::map<std::string, std::string> always;
+    // How each file transfer the job starts ends; without one a transfer fails at once.
+    std::function<TransferEnd(const PortRequest&)> transfer;
     // Bytes the modem sends by itself once the clock has reached the time.
     std::vector<std::pair<ModemMillis, std::string>> timed;
     // Replies go in one byte at a time.
@@ -125,8 +130,17 @@ public:
         while (port.HasRequests()) {
             for (PortRequest& request : port.TakeRequests()) {
                 requests.push_back(request);
+                if (request.kind == PortRequest::Kind::SendFile ||
+                    request.kind == PortRequest::Kind::ReceiveFiles) {
+                    port.OnTransferEnded(transfer ? transfer(request) : TransferEnd{});
+                    continue;
+                }
                 if (request.kind != PortRequest::Kind::Write) continue;
                 writes.push_back(request.bytes);
+                if (auto every = always.find(request.bytes); every != always.end()) {
+                    Send(every->second);
+                    continue;
+                }
                 auto found = replies.find(request.bytes);
                 if (found == replies.end() || found->second.empty()) continue;
                 std::string reply = found->second.front();

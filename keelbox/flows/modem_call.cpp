@@ -1,0 +1,83 @@
+#include "keelbox/flows/modem_call.h"
+
+#include <array>
+
+#include "platform/fs/fs.h"
+#include "platform/serial/port_names.h"
+#include "platform/text/cp949.h"
+
+namespace keelbox {
+namespace {
+
+enum class Network { Leased, HighSpeed, Number901, Number908, Default901, None };
+
+// The script's operation part of the name.
+std::string OperationPart(OpKind kind, bool filesPrepared, ModemNetwork network) {
+    switch (kind) {
+        case OpKind::Send:
+            return "SEND";
+        case OpKind::Receive:
+        case OpKind::ReReceive:
+            return "RECV";
+        case OpKind::SendReceive:
+            // Without files the first run only receives; the second always runs both.
+            return filesPrepared || network == ModemNetwork::Secondary ? "SDRV" : "RECV";
+        case OpKind::ResultSelect:
+        case OpKind::ResultAll:
+            return "RSLT";
+        default:
+            return {};
+    }
+}
+
+Network NetworkOf(const std::string& value, ModemNetwork run, OpKind kind) {
+    using platform::text::ToCp949;
+    if (value == ToCp949("<전용선>")) return Network::Leased;
+    if (value == ToCp949("<고속망>")) return Network::HighSpeed;
+    if (run == ModemNetwork::Primary)
+        return value == "<16009001>" ? Network::Number901 : Network::None;
+    if (value == "<16009008>") return Network::Number908;
+    // The fourth value of the secondary network: the send alone is named differently.
+    const char* fourth = kind == OpKind::Send ? "DEF_16009001" : "<16009001>";
+    return value == fourth ? Network::Default901 : Network::None;
+}
+
+}  // namespace
+
+std::string ModemScriptName(OpKind kind, ModemNetwork network, const std::string& networkValue,
+                            bool filesPrepared) {
+    const std::string operation = OperationPart(kind, filesPrepared, network);
+    if (operation.empty()) return {};
+    switch (NetworkOf(networkValue, network, kind)) {
+        case Network::Leased:
+            return operation + "_LEA.SCR";
+        case Network::HighSpeed:
+            return operation + "_HII.SCR";
+        case Network::Number901:
+        case Network::Default901:
+            return operation + "_901.SCR";
+        case Network::Number908:
+            // One script serves every operation on that network.
+            return "SEND_DIA.SCR";
+        case Network::None:
+            break;
+    }
+    return {};
+}
+
+std::filesystem::path ModemScriptPath(const std::filesystem::path& folder,
+                                      const std::string& name) {
+    if (name.empty()) return folder;
+    if (std::optional<std::filesystem::path> found = platform::fs::FindFileNoCase(folder, name))
+        return *found;
+    return folder / name;
+}
+
+std::optional<ModemPort> ModemPortOf(const ModemSettings& modem) {
+    const std::optional<int> number = platform::serial::PortNumberOf(modem.port);
+    if (!number) return std::nullopt;
+    const std::string speed = modem.speed.empty() ? "9600" : modem.speed;
+    return ModemPort{platform::serial::DeviceOfPort(*number), speed + ",n,8,1"};
+}
+
+}  // namespace keelbox

@@ -1,0 +1,64 @@
+#pragma once
+// Runs a job of the modem engine over a real serial line: performs what the engine asks of
+// the port, hands it what arrives and the time that passes, runs the file transfers it
+// starts with the line's transfer programs and reports their ends, and forwards the user's
+// cancel. Waits poll the line in short slices so the window around the call stays live.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "keelbox/modem/modem_engine.h"
+#include "platform/serial/file_transfer.h"
+#include "platform/serial/serial_port.h"
+
+namespace keelbox {
+
+struct ModemLineHooks {
+    // Runs between slices; true when the user asked to stop.
+    std::function<bool()> pump;
+    // A transfer began (sending or not), moved on, ended.
+    std::function<void(bool sending, std::uint64_t total)> transferBegin;
+    std::function<void(std::uint64_t done, std::uint64_t total)> transferProgress;
+    std::function<void()> transferEnd;
+    // Why a transfer could not start (its program missing, say), in UTF-8.
+    std::function<void(const std::string& text)> transferRefused;
+};
+
+class ModemLine {
+public:
+    static constexpr std::chrono::milliseconds kSlice{100};
+
+    ModemLine(ModemEngine& engine, platform::serial::SerialPort& port,
+              platform::serial::Protocol protocol, ModemLineHooks hooks)
+        : engine_(engine), port_(port), protocol_(protocol), hooks_(std::move(hooks)) {}
+
+    // Runs the job to its end and gives its result.
+    int Run(ModemTask<int> job);
+
+    // Limits of the file transfers (tests shorten them).
+    void SetTransferLimits(const platform::serial::TransferLimits& limits) { limits_ = limits; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Perform(const PortRequest& request);
+    void StartTransfer(const PortRequest& request);
+    void WatchTransfer();
+    void WatchLine();
+    void PassTime();
+    bool UserStopped();
+
+    ModemEngine& engine_;
+    platform::serial::SerialPort& port_;
+    platform::serial::Protocol protocol_;
+    ModemLineHooks hooks_;
+    platform::serial::TransferLimits limits_;
+    platform::serial::FileTransfer transfer_;
+    bool transferring_ = false;
+    bool sending_ = false;
+    Clock::time_point last_;
+};
+
+}  // namespace keelbox
