@@ -50,7 +50,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
 
 }  // namespace
 
-bool HostProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+bool HostProcess::StartUntil(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& prefix) {
     pid_ = Spawn(program, args, &out_);
     if (pid_ < 0) return false;
     std::string line;
@@ -61,8 +62,14 @@ bool HostProcess::Start(const std::string& program, const std::vector<std::strin
         if (got <= 0) return false;
         line.append(buf, static_cast<std::size_t>(got));
     }
-    if (!line.starts_with("PORT ")) return false;
-    port_ = std::atoi(line.c_str() + 5);
+    if (!line.starts_with(prefix)) return false;
+    firstLine_ = line;
+    return true;
+}
+
+bool HostProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+    if (!StartUntil(program, args, "PORT ")) return false;
+    port_ = std::atoi(firstLine_.c_str() + 5);
     return port_ > 0;
 }
 
@@ -100,6 +107,10 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 
 std::string EdihostProgram() {
     return std::string(WB_PROGRAM_DIR) + "/edihost";
+}
+
+std::string DialuphostProgram() {
+    return std::string(WB_PROGRAM_DIR) + "/dialuphost";
 }
 
 }  // namespace wbtest

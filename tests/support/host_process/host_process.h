@@ -18,6 +18,10 @@ public:
 
     // Starts the program with the arguments and waits (at most 20 s) for "PORT n".
     bool Start(const std::string& program, const std::vector<std::string>& args);
+    // Starts the program and waits (at most 20 s) for its first line, which must begin with
+    // the prefix (a host on a local socket announces it so).
+    bool StartUntil(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& prefix);
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     // Ends the program with SIGTERM and reaps it; harmless when nothing runs.
@@ -27,6 +31,7 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     int port_ = 0;
+    std::string firstLine_;
 };
 
 // Runs a program to its end; its exit code (-1 when it could not start or did not exit
@@ -36,5 +41,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 
 // The staged sandbox EDI host of this build.
 std::string EdihostProgram();
+// The staged sandbox dial-up service of this build.
+std::string DialuphostProgram();
 
 }  // namespace wbtest
