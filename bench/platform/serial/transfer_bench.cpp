@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/platform/serial/zmodem_direct.h"
 #include "platform/serial/file_transfer.h"
 #include "tests/platform/serial/pty_peer.h"
 
@@ -50,22 +51,8 @@ void BM_ZmodemThroughTheLayer(benchmark::State& state) {
 
 void BM_ZmodemDirect(benchmark::State& state) {
     Folders folders;
-    for (auto _ : state) {
-        PtyPair pty;
-        int slave = ::open(pty.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios mode{};
-        ::tcgetattr(slave, &mode);
-        cfmakeraw(&mode);
-        ::tcsetattr(slave, TCSANOW, &mode);
-        pid_t peer = SpawnPeer({"rz", "-b", "-q", "-y"}, pty.master, folders.theirs);
-        pid_t sender = SpawnPeer({"sz", "-b", "-q", "SENDFILE.TMP"}, slave, folders.ours);
-        int status = 0;
-        if (!AwaitChild(sender, std::chrono::seconds(60), &status) || !ExitedWell(status)) {
-            std::abort();
-        }
-        StopPeer(peer);
-        ::close(slave);
-    }
+    for (auto _ : state)
+        SendDirect(folders.ours, folders.theirs);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
