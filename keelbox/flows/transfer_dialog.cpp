@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "keelbox/flows/otp_dialog.h"
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/qt_text.h"
 #include "keelbox/frame/qt_view.h"
@@ -369,6 +370,13 @@ bool TransferDialog::OpenUserSettings() {
     QMessageBox::information(this, windowTitle(),
                              QStringLiteral("이 버전에는 사용자 환경설정 창이 아직 없습니다."));
     return false;
+}
+
+std::optional<std::string> TransferDialog::AskOneTimePassword(const std::string& challenge) {
+    OtpDialog dialog(challenge, run_->Router().GetView(), this);
+    if (topMost_) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Result();
 }
 
 void TransferDialog::ShowNoticeFile(const std::filesystem::path& file) {

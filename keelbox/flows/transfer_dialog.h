@@ -94,6 +94,7 @@ public:
     void ShowDeliveryResults(const std::filesystem::path& resultDir) override;
     bool OpenUserSettings() override;
     void ShowNoticeFile(const std::filesystem::path& file) override;
+    std::optional<std::string> AskOneTimePassword(const std::string& challenge) override;
     void CloseWindow() override;
 
 protected:
@@ -115,6 +116,7 @@ private:
 
     std::unique_ptr<TransferRun> run_;
     QtView* view_;
+    CallContext& context_;  // the call's settings, for the user-settings window
     bool topMost_ = false;
     bool confinePointer_ = false;  // "MOUSEFIXCHECK" with the window on top, until the run ends
     bool leaving_ = false;

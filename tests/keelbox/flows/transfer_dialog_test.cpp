@@ -10,12 +10,16 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 
+#include "keelbox/flows/otp_dialog.h"
+#include "platform/text/cp949.h"
 #include "tests/keelbox/flows/flows_fixture.h"
 
 namespace keelbox::testing {
@@ -136,6 +140,19 @@ TEST_F(TransferDialogTest, FileTransferWindowShowsCaptionAndPercentage) {
     EXPECT_EQ(window.Bar()->value(), 25);
     window.CancelButton()->click();
     EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(TransferDialogTest, OneTimePasswordWindowRefusesAnEmptyResult) {
+    OtpDialog dialog(platform::text::ToCp949("난수 123456"), view_);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("challenge")->text(), QStringLiteral("난수 123456"));
+    dialog.Confirm();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);  // still open, nothing accepted
+    const std::vector<std::string> texts = view_.AllTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(kOtpEmpty)), texts.end());
+    dialog.ResultEdit()->setText(QStringLiteral("1234567"));  // six characters at most
+    dialog.Confirm();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Result(), "123456");
 }
 
 }  // namespace
