@@ -25,6 +25,7 @@
 #include "keelbox/frame/qt_view.h"
 #include "keelbox/frame/text_viewer.h"
 #include "keelbox/results/result_list_dialog.h"
+#include "keelbox/setup/user_settings_window.h"
 #include "platform/text/cp949.h"
 
 namespace keelbox {
@@ -87,7 +88,7 @@ void FileTransferWindow::Progress(std::uint64_t done, std::uint64_t total) {
 
 TransferDialog::TransferDialog(OpKind kind, CallContext& context, QtView* view,
                                TransferServices services, QWidget* parent)
-    : QDialog(parent), view_(view) {
+    : QDialog(parent), view_(view), context_(context) {
     setObjectName("TransferDialog");
     setWindowTitle(Q(WindowTitle(kind)));
     topMost_ = context.settings.Flag(kUserInfo, "WNDTOPCHECK");
@@ -367,9 +368,7 @@ void TransferDialog::ShowDeliveryResults(const std::filesystem::path& resultDir)
 }
 
 bool TransferDialog::OpenUserSettings() {
-    QMessageBox::information(this, windowTitle(),
-                             QStringLiteral("이 버전에는 사용자 환경설정 창이 아직 없습니다."));
-    return false;
+    return RunUserSettingsWindow(context_.settings, context_.view, this);
 }
 
 std::optional<std::string> TransferDialog::AskOneTimePassword(const std::string& challenge) {

@@ -27,6 +27,25 @@ namespace platform::serial {
 namespace fs = std::filesystem;
 namespace {
 
+// Received files wait in a folder of this name and the receiving process's id until the
+// transfer has ended well.
+constexpr std::string_view kStagingPrefix = ".receiving-";
+
+// A receive cut short by the end of its process leaves its staging folder behind; the next
+// receive into the folder drops the half files of every process that is gone.
+void RemoveStaleStaging(const fs::path& folder) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kStagingPrefix)) continue;
+        const std::string id = name.substr(kStagingPrefix.size());
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(id));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), error);
+    }
+}
+
 constexpr std::size_t kDiagnosticKeep = 4096;
 constexpr Millis kDrainEvery{20};
 constexpr int kDiagnosticPipeSize = 1 << 18;
@@ -220,7 +239,8 @@ bool FileTransfer::StartReceive(SerialPort& port, Protocol protocol, const fs::p
     if (Running()) return false;  // the running transfer's state stays as it is
     std::error_code error;
     folder_ = fs::absolute(folder, error);
-    staging_ = folder_ / (".receiving-" + std::to_string(::getpid()));
+    RemoveStaleStaging(folder_);
+    staging_ = folder_ / (std::string(kStagingPrefix) + std::to_string(::getpid()));
     fs::remove_all(staging_, error);
     if (!fs::is_directory(folder_, error) || !fs::create_directory(staging_, error)) {
         return Refuse(kTransferFailed, "cannot receive into " + folder.string());

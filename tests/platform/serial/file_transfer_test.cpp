@@ -81,9 +81,14 @@ TEST_P(TransferTest, SendsAFileToTheOtherSidesProgram) {
 
 TEST_P(TransferTest, ReceivesFromTheOtherSidesProgramAndLeavesTheLineRaw) {
     WriteRandomFile(theirs / "EDIBATCH", 250000);
+    // The half file of a receive whose process died goes with the next receive.
+    const fs::path stale = ours / ".receiving-999999999";
+    fs::create_directories(stale);
+    WriteRandomFile(stale / "EDIBATCH", 100);
     pid_t peer = SpawnPeer(PeerSending(GetParam(), "EDIBATCH"), pty.master, theirs);
     FileTransfer transfer;
     ASSERT_TRUE(transfer.StartReceive(port, GetParam(), ours)) << transfer.Message();
+    EXPECT_FALSE(fs::exists(stale));
     TransferProgress end = transfer.Run();
     EXPECT_EQ(end.state, kTransferDone) << transfer.Message();
     EXPECT_EQ(end.bytes, 250000u);
