@@ -23,7 +23,7 @@
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/qt_text.h"
 #include "keelbox/frame/qt_view.h"
-#include "keelbox/frame/text_viewer.h"
+#include "keelbox/frame/text_viewer_window.h"
 #include "keelbox/results/result_list_dialog.h"
 #include "keelbox/setup/user_settings_window.h"
 #include "platform/text/cp949.h"
@@ -379,31 +379,7 @@ std::optional<std::string> TransferDialog::AskOneTimePassword(const std::string&
 }
 
 void TransferDialog::ShowNoticeFile(const std::filesystem::path& file) {
-    QDialog dialog(this);
-    dialog.setObjectName("NoticeWindow");
-    dialog.setWindowTitle(QStringLiteral("공지사항"));
-    if (topMost_) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* lines = new QListWidget(&dialog);
-    lines->setObjectName("lines");
-    auto* ok = new QPushButton(QStringLiteral("확인"), &dialog);
-    layout->addWidget(lines);
-    layout->addWidget(ok);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    std::vector<std::string> text;
-    switch (LoadViewerLines(file, &text)) {
-        case ViewerLoad::Loaded:
-            for (const std::string& line : text)
-                lines->addItem(Q(line));
-            break;
-        case ViewerLoad::Missing:
-            lines->addItem(Q(kViewerMissing));
-            break;
-        case ViewerLoad::Unreadable:
-            lines->addItem(Q(kViewerUnreadable));
-            break;
-    }
-    dialog.exec();
+    ShowViewerOf(ViewerMode::Notice, file, run_->Router().GetView(), topMost_, this);
 }
 
 std::optional<TransferOutcome> RunTransferWindow(CallContext& context, OpKind kind,

@@ -13,7 +13,7 @@
 #include "keelbox/frame/password_dialog.h"
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/qt_text.h"
-#include "keelbox/frame/text_viewer.h"
+#include "keelbox/frame/text_viewer_window.h"
 
 namespace keelbox {
 namespace {
@@ -76,34 +76,7 @@ bool QtView::AskYesNo(const std::string& text) {
 
 void QtView::ShowErrorList(const std::filesystem::path& errorLog) {
     if (!EnsureGuiApplication()) return;
-    QDialog dialog(parent_);
-    dialog.setObjectName("ErrorListDialog");
-    if (topMost_) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* heading = new QLabel(Q(std::string(kErrorListHeading)), &dialog);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName("lines");
-    auto* close = new QPushButton(QStringLiteral("닫기"), &dialog);
-    layout->addWidget(heading);
-    layout->addWidget(list);
-    layout->addWidget(close);
-    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
-    std::vector<std::string> lines;
-    switch (LoadViewerLines(errorLog, &lines)) {
-        case ViewerLoad::Missing:
-            RunBox(&dialog, std::string(kViewerMissing), QMessageBox::Information, QMessageBox::Ok,
-                   topMost_);
-            break;
-        case ViewerLoad::Unreadable:
-            RunBox(&dialog, std::string(kViewerUnreadable), QMessageBox::Warning, QMessageBox::Ok,
-                   topMost_);
-            break;
-        case ViewerLoad::Loaded:
-            for (const std::string& line : lines)
-                list->addItem(Q(line));
-            break;
-    }
-    dialog.exec();
+    ShowViewerOf(ViewerMode::ErrorList, errorLog, *this, topMost_, parent_);
 }
 
 bool QtView::RunPasswordPrompt(PasswordPrompt& prompt) {

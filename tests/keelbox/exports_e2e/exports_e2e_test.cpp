@@ -468,7 +468,7 @@ TEST_F(Exports, ReceivedNoticeIsOfferedWhenTheWindowCloses) {
                     auto* list = w->findChild<QListWidget*>("lines");
                     for (int i = 0; i < list->count(); ++i)
                         lines << list->item(i)->text();
-                    ClickLater(ButtonOf(w, QStringLiteral("확인")));
+                    ClickLater(ButtonOf(w, QStringLiteral("닫기")));
                 });
         EXPECT_EQ(kb().Receive(Root()), 1);
         EXPECT_EQ(ReadFile(resultDir_ / "notice.inf"), notice);

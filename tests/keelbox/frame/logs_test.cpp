@@ -165,5 +165,45 @@ TEST(TextViewerTest, LinesWithoutTabsAndLineEnds) {
     EXPECT_EQ(LoadViewerLines(dir / "none", &lines), ViewerLoad::Missing);
 }
 
+TEST(TextViewerTest, EachModeFindsItsFileWithoutRegardToCaseAndTellsWhatIsAmiss) {
+    auto dir = ScratchFolder("viewer_pages");
+    WriteBytes(dir / "ERROR.LOG", Cp("e1\r\n"));
+    WriteBytes(dir / "NOTICE.INF", Cp("공지\t1\r\n"));
+    WriteBytes(dir / "20261212.log", Cp("[LOG]\r\nMSG: 완료\r\n"));
+    std::filesystem::create_directory(dir / "folder.log");
+    using Kind = RecordingView::Kind;
+    struct Case {
+        ViewerMode mode;
+        std::string logName;
+        std::string caption, heading;
+        std::vector<std::string> lines;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {ViewerMode::ErrorList, "", "", "오류 내역은 다음과 같습니다. !!", {"e1"}, {}},
+        {ViewerMode::Notice, "", "공지사항", "공지사항은 다음과 같습니다. !!", {"공지 1"}, {}},
+        {ViewerMode::Log, "20261212.LOG", "처리내역", "처리 내역은 다음과 같습니다. !!",
+         {"[LOG]", "MSG: 완료"}, {}},
+        {ViewerMode::Log, "20261213.log", "처리내역", "처리 내역은 다음과 같습니다. !!", {},
+         {"내역이 없습니다."}},
+        {ViewerMode::Log, "folder.log", "처리내역", "처리 내역은 다음과 같습니다. !!", {},
+         {"내역 파일을 열수 없습니다."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading + c.logName);
+        auto file = ViewerFile(c.mode, dir, c.logName);
+        ASSERT_TRUE(file);
+        RecordingView view;
+        ViewerPage page = LoadViewerPage(c.mode, *file, view);
+        EXPECT_EQ(page.caption, c.caption);
+        EXPECT_EQ(page.heading, c.heading);
+        EXPECT_EQ(page.lines, c.lines);
+        EXPECT_EQ(view.Texts(Kind::MessageBox), c.messages);
+    }
+    // A log name from outside must stay inside the result folder.
+    for (const char* name : {"../20261212.log", "", "a/b.log", ".."})
+        EXPECT_FALSE(ViewerFile(ViewerMode::Log, dir, name)) << name;
+}
+
 }  // namespace
 }  // namespace keelbox
