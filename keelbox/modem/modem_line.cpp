@@ -91,10 +91,17 @@ void ModemLine::WatchLine() {
     const std::optional<ModemMillis> deadline = engine_.TimeToDeadline();
     const ModemMillis slice =
         deadline ? std::clamp(*deadline, ModemMillis{0}, ModemMillis{kSlice}) : kSlice;
+    const Clock::time_point start = Clock::now();
     const std::string bytes = port_.Read(slice);
     const serial::ModemSignals signals = port_.Signals();
     engine_.SetSignals({signals.carrier, signals.dtr, signals.held});
-    if (!bytes.empty()) engine_.Feed(bytes);
+    if (!bytes.empty()) {
+        engine_.Feed(bytes);
+    } else if (Clock::now() - start < slice / 2) {
+        // A line that is gone answers every read at once; the wait's time still has to pass
+        // without spinning.
+        port_.Pause(slice);
+    }
 }
 
 void ModemLine::PassTime() {
