@@ -37,6 +37,9 @@ public:
     // Runs the job to its end and gives its result.
     int Run(ModemTask<int> job);
 
+    // The process id of the running transfer's program, or of the last one.
+    pid_t TransferProgram() const { return transfer_.ChildId(); }
+
     // Limits of the file transfers (tests shorten them).
     void SetTransferLimits(const platform::serial::TransferLimits& limits) { limits_ = limits; }
 
