@@ -63,6 +63,12 @@ KEELBOX_API int KEELBOX_CALL GetRegInfo(const char* root, char* out);
  * 1 done, 0 failed, or a frame code. Upgrade does the same. */
 KEELBOX_API int KEELBOX_CALL RegistryUpdate(const char* root, char* out);
 KEELBOX_API int KEELBOX_CALL Upgrade(const char* root, char* out);
+/* Opens the dial-up connection of entry index (below 0: the configured one): 1 connected,
+ * -666 no dial-up service, -777 settings incomplete, -888 the dial failed, or a frame code. */
+KEELBOX_API int KEELBOX_CALL ConnectPPP(const char* root, int index);
+/* Hangs up the entry's connection: 1 hung up or nothing connected, -888 another entry's
+ * connection is up, -666 no dial-up service, or a frame code. */
+KEELBOX_API int KEELBOX_CALL DisconnectPPP(const char* root, int index);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 
 #include "interfaces/crunchlib.h"
 #include "interfaces/keelbox.h"
+#include "keelbox/dialup/ppp_exports.h"
 #include "keelbox/flows/tcp_flows.h"
 #include "keelbox/flows/transfer_dialog.h"
 #include "keelbox/frame/frame.h"
@@ -185,4 +186,39 @@ extern "C" KEELBOX_API int KEELBOX_CALL RegistryUpdate(const char* root, char* o
 
 extern "C" KEELBOX_API int KEELBOX_CALL Upgrade(const char* root, char* out) {
     return RegistryUpdate(root, out);
+}
+
+namespace {
+
+// The frame's steps 1 to 4 around a dial-up operation, without a window of its own: its
+// message boxes stay above every other window.
+int RunDialupExport(const char* root, int (*operation)(CallContext&, int, DialupLink&), int index) {
+    try {
+        Library& library = TheLibrary();
+        QtView view;
+        view.SetTopMost(true);
+        Frame frame(library.state, view, library.thread, OpenUserRegistry);
+        FrameOptions options;
+        options.initialiseThread = false;
+        return frame.Run(root, options, [&](CallContext& context) -> std::optional<int> {
+            try {
+                DialupLink link;
+                return operation(context, index, link);
+            } catch (...) {
+                return std::nullopt;
+            }
+        });
+    } catch (...) {
+        return kWindowFailed;
+    }
+}
+
+}  // namespace
+
+extern "C" KEELBOX_API int KEELBOX_CALL ConnectPPP(const char* root, int index) {
+    return RunDialupExport(root, &ConnectPpp, index);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL DisconnectPPP(const char* root, int index) {
+    return RunDialupExport(root, &DisconnectPpp, index);
 }

@@ -139,6 +139,10 @@ void TransferRun::RunLinkNotBuilt(const char* linkName) {
 }
 
 void TransferRun::RunOverTcp() {
+    RunTcpStages(nullptr);
+}
+
+void TransferRun::RunTcpStages(const LinkSteps* link) {
     display_.RunAnimations(true);
     struct StopAnimations {
         TransferDisplay& display;
@@ -151,8 +155,13 @@ void TransferRun::RunOverTcp() {
         sendResult_ = send_result::kHostSettingsMissing;
         return;
     }
+    if (link != nullptr && !link->checkSettings()) {
+        sendResult_ = send_result::kHostSettingsMissing;
+        return;
+    }
     if (IsSendKind(kind_) && !PrepareSend()) return;
     std::unique_ptr<CEdiSocket> socket = NewSession();
+    if (link != nullptr && !link->dial()) return;
     bool deliveryListReady = false;
     if (IsSendKind(kind_)) {
         if (!SendStage(*socket)) return;

@@ -4,6 +4,7 @@
 // drive it headless with a RecordingView.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,15 @@ private:
     void RunOverPpp();
     void RunOverModem();
     void RunLinkNotBuilt(const char* linkName);
+    // The dial-up link (transfer_run_ppp.cpp): what the PPP run adds to the stages over TCP,
+    // a check of its settings beside the host's and the dial between the session's creation
+    // and the first stage; each false ends the run. The pause before the modem is tried.
+    struct LinkSteps {
+        std::function<bool()> checkSettings;
+        std::function<bool()> dial;
+    };
+    void RunTcpStages(const LinkSteps* link);
+    bool PauseBeforeModem();
     // The modem link (transfer_run_modem.cpp).
     class ModemScriptHost;
     bool PrepareModemSend(bool& filesPrepared);

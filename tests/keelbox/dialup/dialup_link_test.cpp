@@ -34,17 +34,10 @@ public:
     bool cancel = false;
 };
 
-class DialupLinkTest : public DialupHostTest {
-protected:
-    std::vector<pd::Connection> Connections() {
-        std::vector<pd::Connection> connections;
-        EXPECT_EQ(Client()->EnumConnections(&connections), 0);
-        return connections;
-    }
-};
+using DialupLinkTest = DialupHostTest;
 
 TEST_F(DialupLinkTest, AMissingServiceSaysItsSystemError) {
-    ::setenv(pd::kSandboxSocketVariable, (dir_ / "nobody").c_str(), 1);
+    ::setenv(pd::kSandboxSocketVariable, (sandbox_.Dir() / "nobody").c_str(), 1);
     DialupLink link;
     EXPECT_FALSE(link.ServicePresent());
     EXPECT_EQ(link.LastError(), "ERROR CODE : 2");
