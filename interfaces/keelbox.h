@@ -63,6 +63,9 @@ KEELBOX_API int KEELBOX_CALL GetRegInfo(const char* root, char* out);
  * 1 done, 0 failed, or a frame code. Upgrade does the same. */
 KEELBOX_API int KEELBOX_CALL RegistryUpdate(const char* root, char* out);
 KEELBOX_API int KEELBOX_CALL Upgrade(const char* root, char* out);
+/* The user-settings window: 1 closed with OK (the settings are written), 0 cancelled or the
+ * window could not be made, or a frame code. */
+KEELBOX_API int KEELBOX_CALL EnvSetup(const char* root);
 /* Opens the dial-up connection of entry index (below 0: the configured one): 1 connected,
  * -666 no dial-up service, -777 settings incomplete, -888 the dial failed, or a frame code. */
 KEELBOX_API int KEELBOX_CALL ConnectPPP(const char* root, int index);

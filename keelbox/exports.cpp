@@ -14,6 +14,7 @@
 #include "keelbox/library.h"
 #include "keelbox/receive/registry_update.h"
 #include "keelbox/results/result_list_dialog.h"
+#include "keelbox/setup/user_settings_window.h"
 #include "platform/text/cp949.h"
 
 using namespace keelbox;
@@ -221,4 +222,15 @@ extern "C" KEELBOX_API int KEELBOX_CALL ConnectPPP(const char* root, int index) 
 
 extern "C" KEELBOX_API int KEELBOX_CALL DisconnectPPP(const char* root, int index) {
     return RunDialupExport(root, &DisconnectPpp, index);
+}
+
+extern "C" KEELBOX_API int KEELBOX_CALL EnvSetup(const char* root) {
+    FrameOptions options;
+    options.windowFailedResult = 0;
+    return RunInFrame(
+        root,
+        [](CallContext& context) -> std::optional<int> {
+            return RunUserSettingsWindow(context.settings, context.view, nullptr) ? 1 : 0;
+        },
+        options);
 }

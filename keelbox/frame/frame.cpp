@@ -44,6 +44,8 @@ int Frame::Run(const char* root, const FrameOptions& options, const OperationWin
     Settings settings = CurrentSettings();
     state_.appTypeCode = settings.Text(kUserInfo, "AppTypeCode");
     state_.baseFolder = BaseFolderOf(settings.Text(kUserInfo, "SCRIPTDIR"));
+    // From here on the call's windows, the password prompt first, follow "WNDTOPCHECK".
+    view_.SetTopMost(settings.Flag(kUserInfo, "WNDTOPCHECK"));
     if (options.askPassword && settings.Flag(kUserInfo, "PASSWORDCHECK") &&
         !ConfirmPassword(settings))
         return kPasswordRefused;

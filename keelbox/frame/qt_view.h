@@ -21,7 +21,7 @@ public:
         : parent_(parent), progress_(progress) {}
 
     void SetProgressList(QListWidget* progress) { progress_ = progress; }
-    void SetTopMost(bool topMost) { topMost_ = topMost; }
+    void SetTopMost(bool topMost) override { topMost_ = topMost; }
 
     void ShowMessageBox(const std::string& text, MessageIcon icon) override;
     void ShowNotice(const std::string& text, MessageIcon icon) override;

@@ -34,6 +34,8 @@ public:
     std::deque<std::optional<std::string>> passwordEntries;
 
     std::vector<Event> events;
+    // The last SetTopMost the view was given.
+    bool topMost = false;
 
     void ShowMessageBox(const std::string& text, MessageIcon icon) override;
     void ShowNotice(const std::string& text, MessageIcon icon) override;
@@ -41,6 +43,7 @@ public:
     bool AskYesNo(const std::string& text) override;
     void ShowErrorList(const std::filesystem::path& errorLog) override;
     bool RunPasswordPrompt(PasswordPrompt& prompt) override;
+    void SetTopMost(bool value) override { topMost = value; }
 
     // The texts of all events of one kind, in order.
     std::vector<std::string> Texts(Kind kind) const;

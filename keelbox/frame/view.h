@@ -37,6 +37,9 @@ public:
     // The error list window over the given error log file.
     virtual void ShowErrorList(const std::filesystem::path& errorLog) = 0;
 
+    // Whether the library's windows and boxes stay above all other windows ("WNDTOPCHECK").
+    virtual void SetTopMost(bool /*topMost*/) {}
+
     // The password prompt, run until the prompt is confirmed, refused or cancelled; true when
     // confirmed.
     virtual bool RunPasswordPrompt(PasswordPrompt& prompt) = 0;

@@ -32,6 +32,7 @@ KeelboxExports Open(std::string* error) {
     Bind(handle, "GetRegInfo", &e.GetRegInfo, error);
     Bind(handle, "RegistryUpdate", &e.RegistryUpdate, error);
     Bind(handle, "Upgrade", &e.Upgrade, error);
+    Bind(handle, "EnvSetup", &e.EnvSetup, error);
     return e;
 }
 

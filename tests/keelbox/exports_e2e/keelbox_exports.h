@@ -28,6 +28,7 @@ struct KeelboxExports {
     RootOutFn GetRegInfo = nullptr;
     RootOutFn RegistryUpdate = nullptr;
     RootOutFn Upgrade = nullptr;
+    RootFn EnvSetup = nullptr;
 };
 
 // Opens the library once per process; null with the reason in *error when it or one of its

@@ -173,6 +173,25 @@ TEST_F(PasswordFrameTest, NoPromptWhenTheOperationSkipsIt) {
     EXPECT_TRUE(view_.events.empty());
 }
 
+TEST_F(PasswordFrameTest, PromptStaysOnTopWhenTheSettingsAskForIt) {
+    // Remembers whether the view was top-most when the prompt came up.
+    struct PromptView : RecordingView {
+        std::vector<bool> topMostAtPrompt;
+        bool RunPasswordPrompt(PasswordPrompt& prompt) override {
+            topMostAtPrompt.push_back(topMost);
+            return RecordingView::RunPasswordPrompt(prompt);
+        }
+    };
+    for (int flag : {1, 0}) {
+        SetInteger("R", kUserInfo, "WNDTOPCHECK", flag);
+        PromptView view;
+        view.passwordEntries = {std::string("secret")};
+        Frame frame(state_, view, thread_, [] { return platform::registry::Store::OpenDefault(); });
+        EXPECT_EQ(frame.Run("R", {}, Window(7)), 7);
+        EXPECT_EQ(view.topMostAtPrompt, std::vector<bool>{flag == 1});
+    }
+}
+
 TEST(PasswordPromptTest, CountStartsAgainWithEveryPrompt) {
     for (int round = 0; round < 2; ++round) {
         PasswordPrompt prompt("id", "pw");
