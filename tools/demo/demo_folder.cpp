@@ -1,6 +1,7 @@
 #include "tools/demo/demo_folder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -125,6 +126,21 @@ QByteArray DemoHouseholdRecords() {
     return records;
 }
 
+// The sample modem scripts, replaced every time like the program's own files.
+bool InstallScripts(const QString& scriptDir, QString* failure) {
+    if (!QDir().mkpath(scriptDir)) return Fail(failure, "cannot make " + scriptDir);
+    QDirIterator scripts(QStringLiteral(":/demo-scripts"), QDir::Files);
+    while (scripts.hasNext()) {
+        QFile source(scripts.next());
+        const QString target = QDir(scriptDir).filePath(scripts.fileName());
+        QFile::remove(target);
+        if (!source.copy(target)) return Fail(failure, "cannot write " + target);
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                     QFile::ReadOther);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool PrepareDemoFolder(const DemoSetup& setup, QString* failure) {
@@ -158,7 +174,11 @@ bool PrepareDemoFolder(const DemoSetup& setup, QString* failure) {
         keelbox::ScramblePassword(platform::text::ToCp949(setup.password.toStdString()));
     config.Password = QByteArray(scrambled.data(), qsizetype(scrambled.size()));
     config.ResultCheck = false;  // the delivery list stays in the result folder
+    config.Connect1 = config.Connect2 = DemoModemNetwork();
+    config.Phone1 = QString::fromLatin1(kDemoFirstNumber);
+    config.Phone2 = QString::fromLatin1(kDemoSecondNumber);
     if (!WriteEdiConfig(installation, config)) return Fail(failure, "cannot write the settings");
+    if (!InstallScripts(config.ScriptDir, failure)) return false;
     auto comm = store->OpenKey(keelbox::SectionPath(root.toStdString(), keelbox::kComm), true);
     if (!comm || !comm->WriteInteger("COM-TYPE", 0) || !comm->WriteInteger("HOST-NAME", 0) ||
         !comm->WriteText("HOST-IP0", "127.0.0.1") ||

@@ -16,8 +16,9 @@ struct DemoSetup {
     QString password = QStringLiteral("secret1");
 };
 
-// Writes the configuration every time (the host's port changes from run to run) and the
-// tables only when the folder has no database yet. False with a reason on failure.
+// Writes the configuration and the sample modem scripts every time (the host's port changes
+// from run to run) and the tables only when the folder has no database yet. False with a
+// reason on failure.
 bool PrepareDemoFolder(const DemoSetup& setup, QString* failure);
 
 // The household file of the demo folder, to try the import with: fixed-length CP949 records
@@ -30,6 +31,15 @@ inline QString DemoLayoutName() {
 }
 // The number of households in it; every one passes the checks of a batch and of a group.
 inline constexpr int kDemoHouseholds = 6;
+
+// The modem link of the demo folder, for trying it against the sandbox modem: both networks
+// are the one whose scripts (SEND_HII.SCR, RECV_HII.SCR, ...) the folder holds, so the second
+// number runs the same script as the first.
+inline QString DemoModemNetwork() {
+    return QStringLiteral("<고속망>");
+}
+inline constexpr const char* kDemoFirstNumber = "01900";
+inline constexpr const char* kDemoSecondNumber = "01901";
 
 // The households of the two demo batches: the bank's rules may refuse some accounts.
 inline QString DemoRefusedAccount() {

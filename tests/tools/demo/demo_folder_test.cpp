@@ -76,4 +76,30 @@ TEST(DemoFolder, TheHouseholdFileConvertsWholeThroughItsLayout) {
     EXPECT_EQ(QFile(file).size(), 10);
 }
 
+TEST(DemoFolder, TheScriptFolderHoldsEverySampleModemScript) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_demo_folder";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + "/demo-scripts/";
+    QDir(folder).removeRecursively();
+    QString failure;
+    const wbdemo::DemoSetup setup{folder, QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"), 1};
+    ASSERT_TRUE(wbdemo::PrepareDemoFolder(setup, &failure)) << failure.toStdString();
+    // A script changed in the folder is replaced by the shipped one at the next preparation.
+    ASSERT_TRUE(QFile::resize(folder + "Script/SEND_HII.SCR", 3));
+    ASSERT_TRUE(wbdemo::PrepareDemoFolder(setup, &failure)) << failure.toStdString();
+    const QDir shipped(QStringLiteral(WB_SOURCE_DIR "/tools/demo/scripts"));
+    const QStringList names = shipped.entryList({QStringLiteral("*.SCR")}, QDir::Files);
+    EXPECT_EQ(names.size(), 13);
+    EXPECT_EQ(QDir(folder + "Script").entryList(QDir::Files), names);
+    for (const QString& name : names) {
+        QFile a(shipped.filePath(name)), b(folder + "Script/" + name);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << name.toStdString();
+    }
+}
+
 }  // namespace
