@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "keelbox/frame/qt_text.h"
+#include "keelbox/setup/dialup_settings_window.h"
 #include "keelbox/setup/header_info_window.h"
 #include "keelbox/setup/modem_settings_window.h"
 #include "keelbox/setup/network_settings_window.h"
@@ -33,10 +34,6 @@ constexpr FolderRow kFolderRows[] = {
     {"resultDir", "결과폴더:", &UserForm::resultDir},
     {"scriptDir", "스크립트:", &UserForm::scriptDir},
 };
-
-// The dial-up settings window is not part of this library yet: its link stays visibly
-// unavailable rather than opening something that would not work.
-const char kDialupUnavailable[] = "PPP접속 환경설정 창은 이 버전에서 사용할 수 없습니다.";
 
 }  // namespace
 
@@ -213,6 +210,7 @@ void UserSettingsWindow::OpenLinkWindow() {
             changed = RunNetworkSettingsWindow(settings_, view_, this);
             break;
         case LinkKind::Dialup:
+            changed = RunDialupSettingsWindow(settings_, view_, this);
             break;
         case LinkKind::Modem:
             changed = RunModemSettingsWindow(settings_, view_, this);
@@ -223,9 +221,6 @@ void UserSettingsWindow::OpenLinkWindow() {
 
 void UserSettingsWindow::UpdateRules() {
     summary_->setText(Q(LinkSummary(settings_, ChosenLink())));
-    const bool dialupMissing = ChosenLink() == LinkKind::Dialup;
-    linkSetup_->setEnabled(!dialupMissing);
-    linkSetup_->setToolTip(dialupMissing ? QString::fromUtf8(kDialupUnavailable) : QString());
     headerSetup_->setEnabled(HeaderSetupEnabled(form_));
     mouseFix_->setEnabled(MouseFixEnabled(form_));
     tryModem_->setEnabled(TryModemEnabled(form_));

@@ -70,13 +70,9 @@ TEST_F(SettingsWindowTest, EnableRulesFollowTheChoicesAndTwoBoxesExplainThemselv
     window.MouseFixBox()->click();
 
     EXPECT_FALSE(window.TryModemBox()->isEnabled());
-    EXPECT_TRUE(window.LinkSetupButton()->isEnabled());
     window.LinkChoice(LinkKind::Dialup)->click();
     EXPECT_TRUE(window.TryModemBox()->isEnabled());
     window.TryModemBox()->click();
-    // The dial-up window is not in this library yet: its button says so instead of opening.
-    EXPECT_FALSE(window.LinkSetupButton()->isEnabled());
-    EXPECT_FALSE(window.LinkSetupButton()->toolTip().isEmpty());
     EXPECT_EQ(view_.AllTexts(),
               (std::vector<std::string>{std::string(kMouseFixNote), std::string(kTryModemNote)}));
 }
@@ -127,6 +123,32 @@ TEST_F(SettingsWindowTest, LinkWindowRefreshesTheSummaryAndOkWritesOnlyExistingF
     EXPECT_EQ(settings_->Password(), "pw");
     EXPECT_NE(user.ReadText("PASSWORD"), "pw");
     EXPECT_EQ(settings_->OptionalInteger(kComm, "COM-TYPE"), 0);
+}
+
+TEST_F(SettingsWindowTest, EachLinkOpensItsOwnWindow) {
+    struct Case {
+        LinkKind link;
+        const char* window;
+    };
+    const Case cases[] = {
+        {LinkKind::Internet, "NetworkSettingsWindow"},
+        {LinkKind::Dialup, "DialupSettingsWindow"},
+        {LinkKind::Modem, "ModemSettingsWindow"},
+    };
+    UserSettingsWindow window(*settings_, view_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        QString opened;
+        OnNextModal([&](QWidget* linkWindow) {
+            ASSERT_NE(linkWindow, nullptr);
+            opened = linkWindow->objectName();
+            static_cast<QDialog*>(linkWindow)->reject();
+        });
+        window.LinkChoice(c.link)->click();
+        window.LinkSetupButton()->click();
+        EXPECT_EQ(opened, QLatin1String(c.window));
+        EXPECT_EQ(window.SummaryLine()->text(), QStringLiteral("설정된 정보가 없습니다."));
+    }
 }
 
 TEST_F(SettingsWindowTest, CancelWritesNothing) {
