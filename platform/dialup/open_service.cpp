@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/dialup/dialup_service.h"
+#include "platform/dialup/pppd_service.h"
 #include "platform/dialup/sandbox_service.h"
 
 namespace platform::dialup {
@@ -13,8 +14,8 @@ std::unique_ptr<DialupService> OpenDialupService(int* systemError) {
     // sandbox scripts dial through tools/dialuphost without touching the machine's modems.
     if (const char* socket = std::getenv(kSandboxSocketVariable); socket && *socket)
         return SandboxService::Connect(socket, systemError);
-    *systemError = ENOENT;
-    return nullptr;
+    // pppd and chat are the platform's dial-up service; without them there is none.
+    return PppdService::Open(DefaultPppdPaths(), systemError);
 }
 
 }  // namespace platform::dialup
