@@ -55,7 +55,8 @@ host_out=$demo/host/port.txt
   --log "$demo/host/edihost.log" >"$host_out" &
 host_pid=$!
 upgrade_pid=
-trap 'kill $host_pid $upgrade_pid 2>/dev/null; wait 2>/dev/null || true' EXIT
+dialup_pid=
+trap 'kill $host_pid $upgrade_pid $dialup_pid 2>/dev/null; wait 2>/dev/null || true' EXIT
 port=
 for _ in $(seq 200); do
   port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$host_out")
@@ -79,6 +80,17 @@ if [ "$headless" = 0 ]; then
     --manifest "$demo/upgrade/files/manifest" --ports 7400,7401 \
     --log "$demo/upgrade/upgradehost.log" >/dev/null 2>>"$demo/upgrade/upgradehost.err" &
   upgrade_pid=$!
+fi
+
+# The sandbox dial-up service, so the PPP link can be tried without a modem: choose
+# "PPP접속" in the library's settings with the user ppp01, the password pw01 and any number;
+# the library then dials through it instead of pppd (tools/dialuphost/README.md).
+if [ "$headless" = 0 ]; then
+  mkdir -p "$demo/dialup"
+  "$program/dialuphost" --socket "$demo/dialup/socket" --user ppp01:pw01 \
+    --log "$demo/dialup/dialuphost.log" >/dev/null 2>>"$demo/dialup/dialuphost.err" &
+  dialup_pid=$!
+  export WARDBANK_DIALUP_SOCKET=$demo/dialup/socket
 fi
 
 cli=("$program/wardbank-cli" --program-folder "$demo/program")
