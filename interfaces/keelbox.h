@@ -73,6 +73,14 @@ KEELBOX_API int KEELBOX_CALL ConnectPPP(const char* root, int index);
  * connection is up, -666 no dial-up service, or a frame code. */
 KEELBOX_API int KEELBOX_CALL DisconnectPPP(const char* root, int index);
 
+/* The modem settings window: 1 closed with OK (the settings are written), 0 cancelled or the
+ * window could not be made, or a frame code. */
+KEELBOX_API int KEELBOX_CALL CommSetup(const char* root);
+/* The notice of the result folder in the text viewer, and the list of daily logs: 1 after the
+ * window closed, 0 when it could not be made, or a frame code. */
+KEELBOX_API int KEELBOX_CALL Information(const char* root);
+KEELBOX_API int KEELBOX_CALL LogDisplay(const char* root);
+
 #ifdef __cplusplus
 }
 #endif

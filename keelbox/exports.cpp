@@ -10,10 +10,13 @@
 #include "keelbox/flows/tcp_flows.h"
 #include "keelbox/flows/transfer_dialog.h"
 #include "keelbox/frame/frame.h"
+#include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/qt_view.h"
 #include "keelbox/library.h"
 #include "keelbox/receive/registry_update.h"
 #include "keelbox/results/result_list_dialog.h"
+#include "keelbox/setup/daily_log_window.h"
+#include "keelbox/setup/modem_settings_window.h"
 #include "keelbox/setup/user_settings_window.h"
 #include "platform/text/cp949.h"
 
@@ -233,4 +236,45 @@ extern "C" KEELBOX_API int KEELBOX_CALL EnvSetup(const char* root) {
             return RunUserSettingsWindow(context.settings, context.view, nullptr) ? 1 : 0;
         },
         options);
+}
+
+// The modem settings window: 1 closed with OK, 0 cancelled or not made.
+extern "C" KEELBOX_API int KEELBOX_CALL CommSetup(const char* root) {
+    FrameOptions options;
+    options.windowFailedResult = 0;
+    return RunInFrame(
+        root,
+        [](CallContext& context) -> std::optional<int> {
+            return RunModemSettingsWindow(context.settings, context.view, nullptr) ? 1 : 0;
+        },
+        options);
+}
+
+// The viewers need no per-thread set-up beyond the application object their windows need.
+namespace {
+
+int RunViewerExport(const char* root, void (*viewer)(const Settings&, View&, QWidget*)) {
+    FrameOptions options;
+    options.initialiseThread = false;
+    options.windowFailedResult = 0;
+    return RunInFrame(
+        root,
+        [viewer](CallContext& context) -> std::optional<int> {
+            if (!EnsureGuiApplication()) return std::nullopt;
+            viewer(context.settings, context.view, nullptr);
+            return 1;
+        },
+        options);
+}
+
+}  // namespace
+
+// The notice of the result folder: 1 after the viewer closed, 0 when it could not be made.
+extern "C" KEELBOX_API int KEELBOX_CALL Information(const char* root) {
+    return RunViewerExport(root, &RunNoticeViewer);
+}
+
+// The daily-log list of the result folder: as Information.
+extern "C" KEELBOX_API int KEELBOX_CALL LogDisplay(const char* root) {
+    return RunViewerExport(root, &RunDailyLogWindow);
 }

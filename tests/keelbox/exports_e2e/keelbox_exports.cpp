@@ -32,6 +32,9 @@ KeelboxExports Open(std::string* error) {
     Bind(handle, "GetRegInfo", &e.GetRegInfo, error);
     Bind(handle, "RegistryUpdate", &e.RegistryUpdate, error);
     Bind(handle, "Upgrade", &e.Upgrade, error);
+    Bind(handle, "CommSetup", &e.CommSetup, error);
+    Bind(handle, "Information", &e.Information, error);
+    Bind(handle, "LogDisplay", &e.LogDisplay, error);
     Bind(handle, "EnvSetup", &e.EnvSetup, error);
     return e;
 }

@@ -28,6 +28,9 @@ struct KeelboxExports {
     RootOutFn GetRegInfo = nullptr;
     RootOutFn RegistryUpdate = nullptr;
     RootOutFn Upgrade = nullptr;
+    RootFn CommSetup = nullptr;
+    RootFn Information = nullptr;
+    RootFn LogDisplay = nullptr;
     RootFn EnvSetup = nullptr;
 };
 

@@ -1,0 +1,143 @@
+// CommSetup, Information and LogDisplay through the staged libkeelbox.so, their windows
+// answered like a user: the modem settings refused and then written, Cancel writing nothing,
+// the notice shown, and the daily-log list that drops logs older than a year and shows one.
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include "keelbox/frame/settings.h"
+#include "platform/text/cp949.h"
+#include "tests/keelbox/exports_e2e/exports_fixture.h"
+#include "tests/keelbox/exports_e2e/user_driver.h"
+
+namespace wbtest {
+namespace {
+
+namespace fs = std::filesystem;
+using keelbox::kComm;
+using keelbox::kUserInfo;
+
+using SettingsWindowsE2E = ExportsE2E;
+
+UserDriver::Match Named(const char* name) {
+    return [name](QWidget* w) { return w->objectName() == QLatin1String(name); };
+}
+
+QStringList LinesOf(QWidget* window, const char* list) {
+    QStringList lines;
+    auto* widget = window->findChild<QListWidget*>(QLatin1String(list));
+    for (int i = 0; widget != nullptr && i < widget->count(); ++i)
+        lines << widget->item(i)->text();
+    return lines;
+}
+
+void ExpectNoSurprises(const UserDriver& user) {
+    EXPECT_TRUE(user.Pending().empty()) << "not reached: " << user.Pending().front();
+    EXPECT_TRUE(user.UnexpectedBoxes().empty()) << user.UnexpectedBoxes().front();
+    EXPECT_FALSE(user.GaveUp());
+}
+
+TEST_F(SettingsWindowsE2E, CommSetupRefusesAMissingNumberThenWritesTheModemSettings) {
+    SetInt(kUserInfo, "WNDTOPCHECK", 1);
+    bool onTop = false;
+    UserDriver user;
+    user.Expect("modem settings", Named("ModemSettingsWindow"),
+                [&](QWidget* w) {
+                    onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                    w->findChild<QComboBox*>("port")->setCurrentIndex(3);
+                    w->findChild<QComboBox*>("speed")->setCurrentText("38400");
+                    w->findChild<QComboBox*>("network2")->setCurrentIndex(3);
+                    ClickLater(
+                        w->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok));
+                })
+        .AnswerBox(QStringLiteral("접속할 전화번호를 선택하십시요!!"), QMessageBox::Ok)
+        .Expect(
+            "modem settings, number typed", Named("ModemSettingsWindow"),
+            [](QWidget* w) {
+                w->findChild<QComboBox*>("phone2")->setEditText("0212345678");
+                ClickLater(
+                    w->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok));
+            },
+            true);
+    EXPECT_EQ(kb().CommSetup(Root()), 1);
+    ExpectNoSurprises(user);
+    EXPECT_TRUE(onTop);
+    EXPECT_EQ(TextValue(kComm, "PORT"), "COM4");
+    EXPECT_EQ(TextValue(kComm, "SPEED"), "38400");
+    EXPECT_EQ(TextValue(kComm, "PROTOCOL"), "Zmodem");
+    EXPECT_EQ(TextValue(kComm, "CONNECT1"), "<16009001>");
+    EXPECT_EQ(TextValue(kComm, "PHONE1"), "9,16009001");
+    EXPECT_EQ(TextValue(kComm, "CONNECT2"), "<전용선>");
+    EXPECT_EQ(TextValue(kComm, "PHONE2"), "0212345678");
+
+    UserDriver cancel;
+    cancel.Expect("modem settings, cancelled", Named("ModemSettingsWindow"), [](QWidget* w) {
+        w->findChild<QComboBox*>("port")->setCurrentIndex(0);
+        ClickLater(w->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Cancel));
+    });
+    EXPECT_EQ(kb().CommSetup(Root()), 0);
+    ExpectNoSurprises(cancel);
+    EXPECT_EQ(TextValue(kComm, "PORT"), "COM4");
+}
+
+TEST_F(SettingsWindowsE2E, InformationShowsTheNoticeOfTheResultFolder) {
+    WriteFile(resultDir_ / "NOTICE.INF", platform::text::ToCp949("관리비 안내\t2일\r\n점검\r\n"));
+    QStringList lines;
+    QString caption;
+    UserDriver user;
+    user.Expect("notice", Named("NoticeWindow"), [&](QWidget* w) {
+        lines = LinesOf(w, "lines");
+        caption = w->windowTitle();
+        ClickLater(ButtonOf(w, QStringLiteral("close")));
+    });
+    EXPECT_EQ(kb().Information(Root()), 1);
+    ExpectNoSurprises(user);
+    EXPECT_EQ(caption, QStringLiteral("공지사항"));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("관리비 안내 2일"), QStringLiteral("점검")}));
+}
+
+TEST_F(SettingsWindowsE2E, LogDisplayDropsOldLogsAndShowsTheChosenOne) {
+    WriteFile(resultDir_ / "20000101.log", "old\r\n");
+    WriteFile(resultDir_ / "29991230.log", "[first]\r\n");
+    WriteFile(resultDir_ / "29991231.log", platform::text::ToCp949("MSG: 수신 완료\r\n"));
+    QStringList listed, shown;
+    UserDriver user;
+    user.Expect("log list", Named("DailyLogWindow"),
+                [&](QWidget* w) {
+                    listed = LinesOf(w, "logs");
+                    ClickLater(ButtonOf(w, QStringLiteral("view")));
+                })
+        .Expect("log viewer", Named("LogViewer"),
+                [&](QWidget* w) {
+                    shown = LinesOf(w, "lines");
+                    ClickLater(ButtonOf(w, QStringLiteral("close")));
+                })
+        .Expect(
+            "log list again", Named("DailyLogWindow"),
+            [](QWidget* w) { ClickLater(ButtonOf(w, QStringLiteral("close"))); }, true);
+    EXPECT_EQ(kb().LogDisplay(Root()), 1);
+    ExpectNoSurprises(user);
+    EXPECT_EQ(listed,
+              QStringList({QStringLiteral("29991230.log"), QStringLiteral("29991231.log")}));
+    // The last log is the one chosen when the list opens.
+    EXPECT_EQ(shown, QStringList({QStringLiteral("MSG: 수신 완료")}));
+    EXPECT_FALSE(fs::exists(resultDir_ / "20000101.log"));
+    EXPECT_TRUE(fs::exists(resultDir_ / "29991230.log"));
+}
+
+TEST_F(SettingsWindowsE2E, EmptyRootIsRefusedWithoutAWindow) {
+    UserDriver user;
+    user.AnswerBox(QStringLiteral("RegistryKey 오류"), QMessageBox::Ok)
+        .AnswerBox(QStringLiteral("RegistryKey 오류"), QMessageBox::Ok)
+        .AnswerBox(QStringLiteral("RegistryKey 오류"), QMessageBox::Ok);
+    EXPECT_EQ(kb().CommSetup(""), -777);
+    EXPECT_EQ(kb().Information(""), -777);
+    EXPECT_EQ(kb().LogDisplay(""), -777);
+    ExpectNoSurprises(user);
+}
+
+}  // namespace
+}  // namespace wbtest
