@@ -191,6 +191,13 @@ int Run(WardbankApplication& app) {
                       frame && frame->FaultMode(), mode, owner);
         window.exec();
     };
+    // The library's settings window; a library without it leaves the menu item disabled.
+    if (ediCalls.HasEnvSetup()) {
+        openers.envSetup = [&ediCalls] {
+            ediCalls.EdiEnvSetup();
+            return ediCalls.LastOpResult();
+        };
+    }
     WireCodeWindows(openers, transfer, &gridLayouts, paths);
     TfmMain main({messages, choosers, processes, installation, paths, log, arguments, NoticeUrl(),
                   SystemProfileFolder()},

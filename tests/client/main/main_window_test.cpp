@@ -25,6 +25,7 @@
 #include "client/main/scripted_messages.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/paths.h"
+#include "keelbox/frame/password_key.h"
 #include "platform/registry/registry.h"
 #include "test_support.h"
 
@@ -445,6 +446,33 @@ TEST_F(MainWindowTest, TerminalProgramStartsAndIsWaitedFor) {
     EXPECT_TRUE(QFile::exists(folder + "Vistaport/started"));  // ran in its own folder
     ASSERT_EQ(logLines.size(), 3u);
     EXPECT_EQ(logLines[2].first, "실행완료 " + paths.TerminalProgram + " ");
+}
+
+TEST_F(MainWindowTest, CommunicationSettingsFillTheTerminalLoginOnlyAfterOk) {
+    QDir().mkpath(folder + "Vistaport");
+    int result = 0;
+    WindowOpeners o;
+    o.envSetup = [&] {
+        // What the library's settings window leaves behind.
+        TEdiConfig config;
+        EXPECT_TRUE(ReadEdiConfig(*installation, config));
+        config.Port = QStringLiteral("COM3");
+        config.Speed = QStringLiteral("9600");
+        config.LoginID = QStringLiteral("APT0001");
+        config.Password = QByteArray::fromStdString(keelbox::ScramblePassword("pw12"));
+        EXPECT_TRUE(WriteEdiConfig(*installation, config));
+        return result;
+    };
+    auto w = Make({}, {}, o);
+    QAction* item = Item(w->findChild<QMenuBar*>("MainMenu"), "N23");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_FALSE(QFile::exists(paths.TerminalSettingsFile));  // cancelled: nothing written
+    result = 1;
+    item->trigger();
+    const QByteArray ini = wbtest::ReadAll(paths.TerminalSettingsFile);
+    for (const char* line : {"Port=COM3", "BaudRate=9600", "ID=APT0001", "Password=pw12"})
+        EXPECT_TRUE(ini.contains(line)) << line << "\n" << ini.toStdString();
 }
 
 }  // namespace
