@@ -103,9 +103,9 @@ void HeaderInfoWindow::ShowRows() {
 }
 
 void HeaderInfoWindow::ShowFields() {
-    fileName_->setText(Q(editor_.fields.fileName));
+    ShowLimited(fileName_, Q(editor_.fields.fileName), kHeaderFileNameLimit);
     (editor_.fields.binary ? binary_ : text_)->setChecked(true);
-    docName_->setText(Q(editor_.fields.docName));
+    ShowLimited(docName_, Q(editor_.fields.docName), kHeaderDocNameLimit);
     receivers_->setText(Q(editor_.fields.receivers));
 }
 

@@ -78,9 +78,9 @@ NetworkSettingsWindow::NetworkSettingsWindow(Settings& settings, View& view, QWi
 void NetworkSettingsWindow::Show(const HostForm& form) {
     const QSignalBlocker quiet(host_);
     host_->setCurrentIndex(static_cast<int>(form.entry));
-    address_->setText(Q(form.address));
-    port_->setText(Q(form.port));
-    timeout_->setText(Q(form.timeout));
+    ShowLimited(address_, Q(form.address), kHostAddressLimit);
+    ShowLimited(port_, Q(form.port), kHostPortLimit);
+    ShowLimited(timeout_, Q(form.timeout), kHostTimeoutLimit);
 }
 
 HostForm NetworkSettingsWindow::Taken() const {

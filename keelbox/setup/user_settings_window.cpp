@@ -76,12 +76,12 @@ UserSettingsWindow::UserSettingsWindow(Settings& settings, View& view, FolderPic
 
 QWidget* UserSettingsWindow::BuildAccount() {
     auto* box = new QWidget(this);
-    loginId_ = new QLineEdit(Q(form_.loginId), box);
+    loginId_ = new QLineEdit(box);
     loginId_->setObjectName("loginId");
-    loginId_->setMaxLength(kLoginIdLimit);
-    password_ = new QLineEdit(Q(form_.password), box);
+    ShowLimited(loginId_, Q(form_.loginId), kLoginIdLimit);
+    password_ = new QLineEdit(box);
     password_->setObjectName("password");
-    password_->setMaxLength(kPasswordLimit);
+    ShowLimited(password_, Q(form_.password), kPasswordLimit);
     password_->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout(box);
     form->addRow(QStringLiteral("사용자 ID :"), loginId_);

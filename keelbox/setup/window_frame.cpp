@@ -1,6 +1,8 @@
 #include "keelbox/setup/window_frame.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <algorithm>
 
 #include "keelbox/frame/qt_text.h"
 
@@ -11,6 +13,11 @@ void PrepareSettingsWindow(QDialog& window, const Settings& settings, std::strin
     window.setModal(true);
     if (settings.Flag(kUserInfo, "WNDTOPCHECK"))
         window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void ShowLimited(QLineEdit* field, const QString& text, int limit) {
+    field->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    field->setText(text);
 }
 
 std::string Utf8Of(const QString& text) {

@@ -9,11 +9,16 @@
 #include "keelbox/frame/settings.h"
 
 class QDialog;
+class QLineEdit;
 
 namespace keelbox {
 
 // Sets the caption and modality and, when the settings ask for it, keeps the window on top.
 void PrepareSettingsWindow(QDialog& window, const Settings& settings, std::string_view caption);
+
+// Shows a value in a field whose typing is limited to limit characters. A longer value read
+// from the registry is shown whole: cutting it here would write the shorter one back on OK.
+void ShowLimited(QLineEdit* field, const QString& text, int limit);
 
 // Text of a field as UTF-8.
 std::string Utf8Of(const QString& text);

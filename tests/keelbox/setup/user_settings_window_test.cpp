@@ -151,6 +151,24 @@ TEST_F(SettingsWindowTest, EachLinkOpensItsOwnWindow) {
     }
 }
 
+TEST_F(SettingsWindowTest, StoredValuesLongerThanTypingAllowsSurviveOk) {
+    // The ID check accepts 12 characters although typing stops at 10.
+    SetText("R", kUserInfo, "LOGINID", "ABCDEFGHIJKL");
+    for (const char* name : {"SENDDIR", "RECVDIR", "RESULTDIR"})
+        SetText("R", kUserInfo, name, dir_.string());
+    UserSettingsWindow window(*settings_, view_);
+    EXPECT_EQ(Child<QLineEdit>(&window, "loginId")->text(), QStringLiteral("ABCDEFGHIJKL"));
+    window.OkButton()->click();
+    ASSERT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(Section("R", kUserInfo).ReadText("LOGINID"), "ABCDEFGHIJKL");
+
+    auto key = Section("R", kHeaderInfo);
+    ASSERT_TRUE(key.WriteInteger("COUNT", 1));
+    ASSERT_TRUE(key.WriteText("FILENAME0", "LONGNAME.TXT"));
+    HeaderInfoWindow editor(*settings_, view_);
+    EXPECT_EQ(editor.FileNameField()->text(), QStringLiteral("LONGNAME.TXT"));
+}
+
 TEST_F(SettingsWindowTest, CancelWritesNothing) {
     std::filesystem::create_directories(dir_ / "d");
     const std::string d = (dir_ / "d").string();
