@@ -29,6 +29,8 @@ constexpr const char* kLineSettings = "9600,n,8,1";
 constexpr Millis kDropAfter{500};
 // How long the caller has to ask for an upload's result before it hears it unasked.
 constexpr Millis kAnswerUnasked{1000};
+// How long an answer may wait for the line to take it.
+constexpr Millis kWriteLimit{3000};
 // How long a burst of blank lines may pause and still count as one.
 constexpr Millis kSettle{50};
 
@@ -88,16 +90,20 @@ void Modem::Log(const std::string& text) const {
 
 void Modem::Say(std::string_view text) {
     KeepRaw(pty_.master());
+    // The caller reads what it waits for; a line that takes nothing for a while is gone.
+    const auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
     std::string_view rest = text;
-    // The caller reads what it waits for; a line that takes nothing for long is a line gone.
-    for (int tries = 0; !rest.empty() && tries < 50; ++tries) {
+    while (!rest.empty()) {
         const ssize_t n = ::write(pty_.master(), rest.data(), rest.size());
         if (n > 0) {
             rest.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-        ::poll(nullptr, 0, 20);
+        const auto left =
+            std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+        pollfd watch{pty_.master(), POLLOUT, 0};
+        if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) break;
     }
 }
 
