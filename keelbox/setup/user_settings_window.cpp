@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "keelbox/frame/qt_text.h"
@@ -83,6 +84,10 @@ QWidget* UserSettingsWindow::BuildAccount() {
     password_->setObjectName("password");
     ShowLimited(password_, Q(form_.password), kPasswordLimit);
     password_->setEchoMode(QLineEdit::Password);
+    // Stored passwords hold at most 12 bytes: ten plain characters always fit, ten Korean
+    // ones would be cut without a word.
+    password_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[\\x20-\\x7e]*")), password_));
     auto* form = new QFormLayout(box);
     form->addRow(QStringLiteral("사용자 ID :"), loginId_);
     form->addRow(QStringLiteral("비밀번호 :"), password_);

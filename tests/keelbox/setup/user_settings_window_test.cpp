@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QValidator>
 
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/recording_view.h"
@@ -57,6 +58,13 @@ TEST_F(SettingsWindowTest, EnableRulesFollowTheChoicesAndTwoBoxesExplainThemselv
     EXPECT_EQ(window.SummaryLine()->text(), QStringLiteral("설정된 정보가 없습니다."));
     EXPECT_EQ(Child<QLineEdit>(&window, "password")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Child<QLineEdit>(&window, "loginId")->maxLength(), 10);
+    auto* password = Child<QLineEdit>(&window, "password");
+    // Only what fits the stored form: Korean letters would take two bytes each.
+    for (QString typed : {QStringLiteral("a1 !~"), QStringLiteral("a1한")}) {
+        int at = 0;
+        EXPECT_EQ(password->validator()->validate(typed, at) == QValidator::Acceptable,
+                  typed.size() == 5);
+    }
 
     EXPECT_FALSE(window.HeaderSetupButton()->isEnabled());
     Child<QCheckBox>(&window, "headerCheck")->click();
