@@ -5,8 +5,8 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include "keelbox/frame/password_key.h"
@@ -86,6 +86,49 @@ TEST_F(EnvSetupE2E, SettingsTypedByTheUserAreWrittenAndUsedByTheNextReceive) {
     });
     EXPECT_EQ(kb().Receive(Root()), 0);  // nothing waits for APT0002
     EXPECT_NE(HostLog().find("APT0002"), std::string::npos);
+}
+
+TEST_F(EnvSetupE2E, HeaderEntryMadeInTheEditorHeadsTheNextSend) {
+    WriteFile(sendDir_ / "DATA1.TXT", "first document\r\n");
+    UserDriver user;
+    user.Expect("user settings", Named("UserSettingsWindow"),
+                [](QWidget* w) {
+                    ClickLater(ButtonOf(w, QStringLiteral("headerCheck")));
+                    ClickLater(ButtonOf(w, QStringLiteral("ok")));
+                })
+        .AnswerBox(QStringLiteral("헤더생성정보를 설정 하십시요."), QMessageBox::Ok)
+        .Expect(
+            "header editor opened", Named("UserSettingsWindow"),
+            [](QWidget* w) { ClickLater(ButtonOf(w, QStringLiteral("headerSetup"))); }, true)
+        .Expect("header editor", Named("HeaderInfoWindow"),
+                [](QWidget* w) {
+                    Type(w, "fileName", QStringLiteral("data1.txt"));
+                    Type(w, "docName", QStringLiteral("DOCA1"));
+                    Type(w, "receivers", QStringLiteral("APT0002;"));
+                    ClickLater(ButtonOf(w, QStringLiteral("add")));
+                    ClickLater(ButtonOf(w, QStringLiteral("ok")));
+                })
+        .Expect(
+            "user settings after the editor", Named("UserSettingsWindow"),
+            [](QWidget* w) { ClickLater(ButtonOf(w, QStringLiteral("ok"))); }, true);
+    EXPECT_EQ(kb().EnvSetup(Root()), 1);
+    EXPECT_TRUE(user.Pending().empty()) << user.Pending().front();
+    EXPECT_TRUE(user.UnexpectedBoxes().empty()) << user.UnexpectedBoxes().front();
+    EXPECT_EQ(IntValue(keelbox::kHeaderInfo, "COUNT"), 1);
+    EXPECT_EQ(TextValue(keelbox::kHeaderInfo, "FILENAME0"), "data1.txt   ");
+
+    // The file's name matches the entry without regard to case; the host delivers it.
+    EXPECT_EQ(kb().Send(Root()), 1);
+    EXPECT_NE(HostLog().find("documents 1 delivered 1 refused 0"), std::string::npos) << HostLog();
+    // The receiver's account; the window wrote the binary form too, which would win.
+    UseAccount("APT0002", "secret2");
+    {
+        auto store = platform::registry::Store::OpenDefault();
+        auto userInfo = store->OpenKey(keelbox::SectionPath(kRootUtf8, kUserInfo), false);
+        ASSERT_TRUE(userInfo && userInfo->DeleteValue("PASSWORDBIN"));
+    }
+    EXPECT_EQ(kb().Receive(Root()), 1);
+    EXPECT_EQ(ReadFile(recvDir_ / "DOCA1"), "first document\r\n");
 }
 
 TEST_F(EnvSetupE2E, CancelGivesZeroAndWritesNothing) {
