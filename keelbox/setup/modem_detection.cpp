@@ -35,8 +35,9 @@ std::optional<int> DetectModem(ModemProbeLine& line, const StatusText& status, V
             return port;
         }
     }
-    view.ShowMessageBox(std::string(kModemNotFound), MessageIcon::Information);
+    // The status goes first so that the window is idle again while the user reads the box.
     status({});
+    view.ShowMessageBox(std::string(kModemNotFound), MessageIcon::Information);
     return std::nullopt;
 }
 

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/qt_text.h"
+#include "keelbox/setup/window_frame.h"
 
 namespace keelbox {
 namespace {
@@ -25,10 +27,6 @@ QComboBox* ChoiceList(QWidget* parent, const char* name,
         list->addItem(Q(choice));
     list->setCurrentIndex(static_cast<int>(chosen));
     return list;
-}
-
-std::string Utf8(const QString& text) {
-    return text.toUtf8().toStdString();
 }
 
 // The busy cursor for as long as a detection runs.
@@ -50,9 +48,7 @@ ModemSettingsWindow::ModemSettingsWindow(Settings& settings, View& view, QWidget
         });
     loaded_ = LoadModemForm(settings_);
     setObjectName("ModemSettingsWindow");
-    setWindowTitle(Q(kModemSettingsCaption));
-    setModal(true);
-    if (settings_.Flag(kUserInfo, "WNDTOPCHECK")) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    PrepareSettingsWindow(*this, settings_, kModemSettingsCaption);
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -124,7 +120,7 @@ void ModemSettingsWindow::Refill(ConnectionFields fields, int network) {
 ModemConnection ModemSettingsWindow::ConnectionOf(ConnectionFields fields) const {
     ModemConnection connection;
     connection.network = static_cast<std::size_t>(std::max(0, fields.network->currentIndex()));
-    connection.phone = Utf8(fields.phone->currentText());
+    connection.phone = Utf8Of(fields.phone->currentText());
     return connection;
 }
 
@@ -132,7 +128,7 @@ ModemForm ModemSettingsWindow::Form() const {
     ModemForm form = loaded_;  // keeps the protocol, which the window does not show
     form.port = static_cast<std::size_t>(std::max(0, port_->currentIndex()));
     form.speed = static_cast<std::size_t>(std::max(0, speed_->currentIndex()));
-    form.modemInit = Utf8(modemInit_->text());
+    form.modemInit = Utf8Of(modemInit_->text());
     form.primary = ConnectionOf(primary_);
     form.secondary = ConnectionOf(secondary_);
     return form;
@@ -143,12 +139,16 @@ void ModemSettingsWindow::Confirm() {
 }
 
 void ModemSettingsWindow::FindModem() {
-    std::optional<int> found;
-    {
-        BusyCursor busy;
-        found = DetectModem(
-            *line_, [this](const std::string& text) { status_->setText(Q(text)); }, view_);
-    }
+    // Busy while the search runs; an empty status means it is over, before any message box.
+    std::optional<BusyCursor> busy;
+    busy.emplace();
+    std::optional<int> found = DetectModem(
+        *line_,
+        [this, &busy](const std::string& text) {
+            status_->setText(Q(text));
+            if (text.empty()) busy.reset();
+        },
+        view_);
     if (found) port_->setCurrentIndex(*found - 1);
 }
 

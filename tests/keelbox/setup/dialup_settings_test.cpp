@@ -8,31 +8,17 @@
 
 #include "keelbox/frame/recording_view.h"
 #include "keelbox/frame/stored_password.h"
-#include "tests/keelbox/frame/frame_fixture.h"
+#include "tests/keelbox/setup/setup_fixture.h"
 
 namespace keelbox {
 namespace {
 
 using Kind = RecordingView::Kind;
+using testing::FixedDevices;
 
-class FixedDevices : public DialupDevices {
-public:
-    FixedDevices(bool present, std::vector<std::string> modems)
-        : present_(present), modems_(std::move(modems)) {}
-    bool ServicePresent() override { return present_; }
-    std::vector<std::string> ModemDevices() override { return modems_; }
-
-private:
-    bool present_;
-    std::vector<std::string> modems_;
-};
-
-class DialupSettingsTest : public testing::RegistryTest {
+class DialupSettingsTest : public testing::SettingsTestBase {
 protected:
     Settings settings() { return Settings(*store_, "R"); }
-    std::optional<std::string> Stored(std::string_view name) {
-        return Section("R", kComm).ReadText(name);
-    }
     RecordingView view_;
 };
 

@@ -17,40 +17,16 @@
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/recording_view.h"
 #include "keelbox/frame/stored_password.h"
-#include "tests/keelbox/frame/frame_fixture.h"
+#include "tests/keelbox/setup/setup_window_fixture.h"
 
 namespace keelbox {
 namespace {
 
 using Kind = RecordingView::Kind;
+using testing::FixedDevices;
 
-class FixedDevices : public DialupDevices {
-public:
-    FixedDevices(bool present, std::vector<std::string> modems)
-        : present_(present), modems_(std::move(modems)) {}
-    bool ServicePresent() override { return present_; }
-    std::vector<std::string> ModemDevices() override { return modems_; }
-
-private:
-    bool present_;
-    std::vector<std::string> modems_;
-};
-
-class DialupWindowTest : public testing::RegistryTest {
+class DialupWindowTest : public testing::SettingsWindowTest {
 protected:
-    void SetUp() override {
-        RegistryTest::SetUp();
-        ASSERT_TRUE(EnsureGuiApplication());
-    }
-    template <typename T>
-    static T* Child(QWidget& window, const char* name) {
-        T* child = window.findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-    std::optional<std::string> Stored(std::string_view name) {
-        return Section("R", kComm).ReadText(name);
-    }
     RecordingView view_;
 };
 

@@ -14,28 +14,15 @@
 
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/recording_view.h"
-#include "tests/keelbox/frame/frame_fixture.h"
+#include "tests/keelbox/setup/setup_window_fixture.h"
 
 namespace keelbox {
 namespace {
 
 using Kind = RecordingView::Kind;
 
-class ModemWindowTest : public testing::RegistryTest {
+class ModemWindowTest : public testing::SettingsWindowTest {
 protected:
-    void SetUp() override {
-        RegistryTest::SetUp();
-        ASSERT_TRUE(EnsureGuiApplication());
-    }
-    template <typename T>
-    static T* Child(QWidget& window, const char* name) {
-        T* child = window.findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-    std::optional<std::string> Stored(std::string_view name) {
-        return Section("R", kComm).ReadText(name);
-    }
     RecordingView view_;
 };
 
