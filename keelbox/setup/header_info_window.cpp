@@ -37,14 +37,11 @@ HeaderInfoWindow::HeaderInfoWindow(Settings& settings, View& view, QWidget* pare
     body->addWidget(BuildFields());
     body->addLayout(moves);
     body->addWidget(rows_, 1);
-    ok_ = new QPushButton(QStringLiteral("확인"), this);
-    ok_->setObjectName("ok");
-    cancel_ = new QPushButton(QStringLiteral("취소"), this);
-    cancel_->setObjectName("cancel");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
+    const OkCancelButtons okCancel = AddOkCancel(*this, buttons);
+    ok_ = okCancel.ok;
+    cancel_ = okCancel.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
     layout->addLayout(buttons);
@@ -61,8 +58,6 @@ HeaderInfoWindow::HeaderInfoWindow(Settings& settings, View& view, QWidget* pare
         ShowRows();
         ShowFields();
     });
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QWidget* HeaderInfoWindow::BuildFields() {

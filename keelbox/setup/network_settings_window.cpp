@@ -52,16 +52,12 @@ NetworkSettingsWindow::NetworkSettingsWindow(Settings& settings, View& view, QWi
     form->addRow(QStringLiteral("대기시간 :"), timeoutRow);
     defaults_ = new QPushButton(QStringLiteral("기본값"), this);
     defaults_->setObjectName("defaults");
-    ok_ = new QPushButton(QStringLiteral("확인"), this);
-    ok_->setObjectName("ok");
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("취소"), this);
-    cancel_->setObjectName("cancel");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(defaults_);
     buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
+    const OkCancelButtons okCancel = AddOkCancel(*this, buttons);
+    ok_ = okCancel.ok;
+    cancel_ = okCancel.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -71,8 +67,6 @@ NetworkSettingsWindow::NetworkSettingsWindow(Settings& settings, View& view, QWi
             [this](int index) { Show(LoadHostEntry(settings_, index)); });
     connect(defaults_, &QPushButton::clicked, this,
             [this] { Show(RestoreFactoryHost(settings_, host_->currentIndex())); });
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void NetworkSettingsWindow::Show(const HostForm& form) {

@@ -55,23 +55,17 @@ UserSettingsWindow::UserSettingsWindow(Settings& settings, View& view, FolderPic
       form_(LoadUserForm(settings)) {
     setObjectName("UserSettingsWindow");
     PrepareSettingsWindow(*this, settings, UserSettingsCaption());
-    ok_ = new QPushButton(QStringLiteral("확인"), this);
-    ok_->setObjectName("ok");
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("취소"), this);
-    cancel_->setObjectName("cancel");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
+    const OkCancelButtons okCancel = AddOkCancel(*this, buttons);
+    ok_ = okCancel.ok;
+    cancel_ = okCancel.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildAccount());
     layout->addWidget(BuildLink());
     layout->addWidget(BuildFolders());
     layout->addWidget(BuildChecks());
     layout->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     UpdateRules();
 }
 

@@ -1,7 +1,9 @@
 #include "keelbox/setup/window_frame.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 
 #include "keelbox/frame/qt_text.h"
@@ -13,6 +15,19 @@ void PrepareSettingsWindow(QDialog& window, const Settings& settings, std::strin
     window.setModal(true);
     if (settings.Flag(kUserInfo, "WNDTOPCHECK"))
         window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+OkCancelButtons AddOkCancel(QDialog& window, QBoxLayout* row) {
+    auto* ok = new QPushButton(QStringLiteral("확인"), &window);
+    ok->setObjectName("ok");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("취소"), &window);
+    cancel->setObjectName("cancel");
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
+    return {ok, cancel};
 }
 
 void ShowLimited(QLineEdit* field, const QString& text, int limit) {

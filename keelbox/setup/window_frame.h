@@ -8,13 +8,23 @@
 
 #include "keelbox/frame/settings.h"
 
+class QBoxLayout;
 class QDialog;
 class QLineEdit;
+class QPushButton;
 
 namespace keelbox {
 
 // Sets the caption and modality and, when the settings ask for it, keeps the window on top.
 void PrepareSettingsWindow(QDialog& window, const Settings& settings, std::string_view caption);
+
+// "확인" and "취소" added at the end of a row, named "ok" and "cancel" and bound to the
+// window's accept and reject.
+struct OkCancelButtons {
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+OkCancelButtons AddOkCancel(QDialog& window, QBoxLayout* row);
 
 // Shows a value in a field whose typing is limited to limit characters. A longer value read
 // from the registry is shown whole: cutting it here would write the shorter one back on OK.
