@@ -7,11 +7,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
+#include <atomic>
+#include <thread>
 
 #include "keelbox/frame/settings.h"
 #include "platform/text/cp949.h"
 #include "tests/keelbox/exports_e2e/exports_fixture.h"
 #include "tests/keelbox/exports_e2e/user_driver.h"
+#include "tests/platform/serial/pty_peer.h"
 
 namespace wbtest {
 namespace {
@@ -81,6 +84,55 @@ TEST_F(SettingsWindowsE2E, CommSetupRefusesAMissingNumberThenWritesTheModemSetti
     EXPECT_EQ(kb().CommSetup(Root()), 0);
     ExpectNoSurprises(cancel);
     EXPECT_EQ(TextValue(kComm, "PORT"), "COM4");
+}
+
+// "모뎀찾기" in the window behind the export: ports 1 and 2 lead nowhere, port 3 is a
+// pseudo-terminal whose other end answers "AT" with "OK" like a modem.
+TEST_F(SettingsWindowsE2E, CommSetupFindsTheModemBehindAPortLink) {
+    const fs::path links = dir_ / "ports";
+    fs::create_directories(links);
+    ::setenv("WARDBANK_PORTS", links.c_str(), 1);
+    serial_test::PtyPair modem;
+    ASSERT_GE(modem.master, 0);
+    fs::create_symlink(modem.name, links / "COM3");
+    for (const char* dead : {"COM1", "COM2"})
+        fs::create_symlink(links / "nothing", links / dead);
+    std::atomic<bool> asked{false};
+    std::thread answer([&] {
+        std::string heard;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (heard.find("AT\r") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::string got = modem.ReadSome(250);
+            // Until the port opens its end, the terminal reports a hang-up at once.
+            if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            heard += got;
+        }
+        if (heard.find("AT\r") == std::string::npos) return;
+        asked = true;
+        (void)!::write(modem.master, "OK\r\n", 4);
+    });
+
+    QString shownPort;
+    UserDriver user;
+    user.Expect("modem settings", Named("ModemSettingsWindow"),
+                [](QWidget* w) { ClickLater(ButtonOf(w, QStringLiteral("findModem"))); })
+        .AnswerBox(QStringLiteral("COM3 에서 모뎀을 찾았습니다."), QMessageBox::Ok)
+        .Expect(
+            "modem settings after the search", Named("ModemSettingsWindow"),
+            [&](QWidget* w) {
+                shownPort = w->findChild<QComboBox*>("port")->currentText();
+                ClickLater(
+                    w->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok));
+            },
+            true);
+    EXPECT_EQ(kb().CommSetup(Root()), 1);
+    answer.join();
+    ::unsetenv("WARDBANK_PORTS");
+    ExpectNoSurprises(user);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shownPort, QStringLiteral("COM3"));
+    EXPECT_EQ(TextValue(kComm, "PORT"), "COM3");
 }
 
 TEST_F(SettingsWindowsE2E, InformationShowsTheNoticeOfTheResultFolder) {
