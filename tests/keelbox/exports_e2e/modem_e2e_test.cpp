@@ -1,0 +1,141 @@
+// The exports of the staged libkeelbox.so over the modem link: the library opens COM1, which
+// a port link points at the sandbox modem's pseudo-terminal, runs the shipped scripts of the
+// high-speed network and moves files with the line's transfer programs; the sandbox modem
+// serves the same users and mailboxes as the TCP host.
+
+#include <stdlib.h>
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include "keelbox/frame/settings.h"
+#include "tests/keelbox/exports_e2e/exports_fixture.h"
+#include "tests/keelbox/exports_e2e/user_driver.h"
+#include "tests/tools/edihost/fixtures.h"
+#include "tests/tools/modemhost/modem_process.h"
+
+namespace wbtest {
+namespace {
+
+namespace fs = std::filesystem;
+using keelbox::kComm;
+using keelbox::kUserInfo;
+
+constexpr const char* kFirstNumber = "5550100";
+constexpr const char* kSecondNumber = "9,5550100";
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class ModemExports : public ExportsE2E {
+protected:
+    void SetUp() override {
+        ExportsE2E::SetUp();
+        ports_ = dir_ / "ports";
+        fs::create_directories(ports_);
+        ::setenv("WARDBANK_PORTS", ports_.c_str(), 1);
+        for (const auto& script :
+             fs::directory_iterator(fs::path(WB_SOURCE_DIR) / "tools" / "demo" / "scripts"))
+            fs::copy_file(script.path(), dir_ / "script" / script.path().filename());
+        SetInt(kComm, "COM-TYPE", 2);
+        SetText(kComm, "PORT", "COM1");
+        SetText(kComm, "SPEED", "38400");
+        SetText(kComm, "PROTOCOL", "Zmodem");
+        SetText(kComm, "CONNECT1", "<고속망>");
+        SetText(kComm, "PHONE1", kFirstNumber);
+        SetText(kComm, "CONNECT2", "<고속망>");
+        SetText(kComm, "PHONE2", kSecondNumber);
+    }
+    void TearDown() override {
+        modem_.Stop();
+        ::unsetenv("WARDBANK_PORTS");
+        ExportsE2E::TearDown();
+    }
+
+    void StartModem(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{
+            "--state", (dir_ / "state").string(),  "--users", (dir_ / "users").string(),
+            "--link",  (ports_ / "COM1").string(), "--log",   (dir_ / "modem.log").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_FALSE(modem_.Start(args).empty()) << "the sandbox modem did not start";
+    }
+    std::string ModemLog() const { return ReadFile(dir_ / "modem.log"); }
+
+    void AddSendFile(const std::string& name, const std::string& document,
+                     const std::string& body) {
+        WriteFile(sendDir_ / name, body);
+        SetInt(kUserInfo, "HEADERCHECK", 1);
+        AddHeaderEntry(name, document, "APT0002;");
+    }
+
+    static void ExpectNoSurprises(const UserDriver& user) {
+        EXPECT_TRUE(user.UnexpectedBoxes().empty()) << user.UnexpectedBoxes().front();
+        EXPECT_FALSE(user.GaveUp());
+    }
+
+    fs::path ports_;
+    modemhost::test::ModemProcess modem_;
+};
+
+class ModemProtocols : public ModemExports, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ModemProtocols, SendsAndTheReceiverFetchesOverTheModem) {
+    SetText(kComm, "PROTOCOL", GetParam());
+    StartModem({"--protocol", GetParam() == std::string("Kermit") ? "kermit" : "zmodem"});
+    const std::string body = "first document\r\n" + std::string(30000, 'x') + "\r\n";
+    AddSendFile("DATA1.TXT", "DOCA1", body);
+    UserDriver user;
+    EXPECT_EQ(kb().Send(Root()), 1) << DailyLog() << ModemLog();
+    EXPECT_TRUE(Contains(DailyLog(), " [1개 파일] 송신 완료되었습니다. ")) << DailyLog();
+
+    UseAccount("APT0002", "secret2");
+    EXPECT_EQ(kb().Receive(Root()), 1) << DailyLog() << ModemLog();
+    EXPECT_EQ(ReadFile(recvDir_ / "DOCA1"), body);
+    EXPECT_FALSE(fs::exists(recvDir_ / "EDIBATCH"));
+    EXPECT_TRUE(Contains(DailyLog(), " [1개 문서] 수신 완료되었습니다. "));
+    ExpectNoSurprises(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ModemProtocols, ::testing::Values("Zmodem", "Kermit"));
+
+TEST_F(ModemExports, TheSecondNumberTakesOverWhenTheFirstIsBusy) {
+    StartModem({"--busy", kFirstNumber});
+    AddSendFile("DATA1.TXT", "DOCB1", "second number\r\n");
+    UserDriver user;
+    EXPECT_EQ(kb().Send(Root()), 1) << DailyLog() << ModemLog();
+    const std::string log = DailyLog();
+    EXPECT_TRUE(Contains(log, "[첫번째 전화번호 접속실패]")) << log;
+    EXPECT_TRUE(Contains(log, "[두번째 전화번호 시도]")) << log;
+    EXPECT_TRUE(Contains(log, std::string("[ ") + kSecondNumber + " ]")) << log;
+    ExpectNoSurprises(user);
+}
+
+TEST_F(ModemExports, CarrierLostInAReceiveLeavesNoHalfFile) {
+    StartModem({"--drop-in-transfer"});
+    Post("APT0001", "file", "WAIT1", std::string(4 << 20, 'w'));
+    UserDriver user;
+    EXPECT_EQ(kb().Receive(Root()), -1) << DailyLog() << ModemLog();
+    EXPECT_TRUE(fs::is_empty(recvDir_)) << DailyLog();
+    EXPECT_TRUE(Contains(DailyLog(), "수신작업중 오류가 발생하였습니다.[ES]")) << DailyLog();
+}
+
+TEST_F(ModemExports, NothingWaitingGivesZero) {
+    StartModem();
+    UserDriver user;
+    EXPECT_EQ(kb().Receive(Root()), 0) << DailyLog() << ModemLog();
+    EXPECT_TRUE(Contains(DailyLog(), "수신받을 EDI문서가 없습니다.")) << DailyLog();
+    ExpectNoSurprises(user);
+}
+
+TEST_F(ModemExports, AMissingScriptIsNamed) {
+    StartModem();
+    SetText(kComm, "CONNECT1", "<전용선>");
+    fs::remove(dir_ / "script" / "RECV_LEA.SCR");
+    UserDriver user;
+    EXPECT_EQ(kb().Receive(Root()), -999);
+    EXPECT_TRUE(Contains(DailyLog(), "스크립트 파일이 없습니다.")) << DailyLog();
+}
+
+}  // namespace
+}  // namespace wbtest
