@@ -137,5 +137,39 @@ TEST_F(ModemExports, AMissingScriptIsNamed) {
     EXPECT_TRUE(Contains(DailyLog(), "스크립트 파일이 없습니다.")) << DailyLog();
 }
 
+TEST_F(ModemExports, SendReceiveSendsAp300AndReceivesTheBanksAnswer) {
+    using namespace edihost::test;
+    StartModem();
+    WriteFile(sendDir_ / "Ap3001", Ap300Head("G001", "20240110", "4") +
+                                       Ap300Row(1, "111-11-111111", "101", "1001", 50000) +
+                                       Ap300Row(2, "222-222-22222", "101", "1002", 70000) +
+                                       Ap300Tail(2, 120000));
+    SetInt(kUserInfo, "HEADERCHECK", 1);
+    AddHeaderEntry("Ap3001", "AP300", "NRB0000;");
+    UserDriver user;
+    int sent = -5, received = -5;
+    EXPECT_EQ(kb().SendReceive(Root(), &sent, &received), 1);
+    EXPECT_EQ(sent, 1) << DailyLog() << ModemLog();
+    EXPECT_EQ(received, 1) << DailyLog() << ModemLog();
+    const std::string ap400 = ReadFile(recvDir_ / "AP400");
+    ASSERT_EQ(ap400.size(), 4u * 100) << DailyLog();
+    EXPECT_EQ(ap400.substr(100 + 93, 5), "Y0000");
+    EXPECT_EQ(ap400.substr(200 + 93, 5), "X0012");
+    ExpectNoSurprises(user);
+}
+
+TEST_F(ModemExports, DeliveryResultsArriveInTheResultFolder) {
+    StartModem();
+    AddSendFile("DATA1.TXT", "DOCA1", "for the neighbour\r\n");
+    UserDriver user;
+    ASSERT_EQ(kb().Send(Root()), 1) << DailyLog() << ModemLog();
+    EXPECT_EQ(kb().ResultReceiveNoDlg(Root()), 1) << DailyLog() << ModemLog();
+    const std::string deliveries = ReadFile(resultDir_ / "RPTEDI");
+    ASSERT_EQ(deliveries.size(), 90u) << DailyLog();
+    EXPECT_EQ(deliveries.substr(4, 7), "DOCA1  ");
+    EXPECT_EQ(deliveries.substr(20, 11), "APT0002    ");
+    ExpectNoSurprises(user);
+}
+
 }  // namespace
 }  // namespace wbtest
