@@ -4,9 +4,11 @@
 // serves the same users and mailboxes as the TCP host.
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QMessageBox>
 #include <QWidget>
+#include <fstream>
 
 #include "keelbox/frame/settings.h"
 #include "tests/keelbox/exports_e2e/exports_fixture.h"
@@ -169,6 +171,34 @@ TEST_F(ModemExports, DeliveryResultsArriveInTheResultFolder) {
     EXPECT_EQ(deliveries.substr(4, 7), "DOCA1  ");
     EXPECT_EQ(deliveries.substr(20, 11), "APT0002    ");
     ExpectNoSurprises(user);
+}
+
+// The transfer programs still running as children of this process.
+std::vector<std::string> TransferChildren() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state;
+        long parent = 0;
+        if (!(stat >> pid >> name >> state >> parent) || parent != ::getpid()) continue;
+        if (name == "(rz)" || name == "(sz)" || name == "(gkermit)") found.push_back(name);
+    }
+    return found;
+}
+
+TEST_F(ModemExports, CancelInATransferEndsItsProgramAndKeepsNothing) {
+    SetText(kComm, "PROTOCOL", "Kermit");
+    StartModem({"--protocol", "kermit"});
+    Post("APT0001", "file", "BIG1", std::string(8 << 20, 'b'));
+    UserDriver user;
+    user.Expect(
+        "transfer under way", [](QWidget* w) { return w->objectName() == "FileTransferWindow"; },
+        [](QWidget* w) { ClickLater(ButtonOf(w, "cancel")); });
+    EXPECT_EQ(kb().Receive(Root()), -1) << DailyLog() << ModemLog();
+    EXPECT_TRUE(user.Pending().empty()) << DailyLog();
+    EXPECT_TRUE(TransferChildren().empty());
+    EXPECT_TRUE(fs::is_empty(recvDir_));
+    EXPECT_TRUE(Contains(DailyLog(), "사용자 요청으로 시스템이 종료되었습니다.")) << DailyLog();
 }
 
 }  // namespace
