@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "keelbox/frame/message_router.h"
 #include "platform/fs/fs.h"
 #include "platform/serial/port_names.h"
 #include "platform/text/cp949.h"
@@ -71,6 +72,17 @@ std::filesystem::path ModemScriptPath(const std::filesystem::path& folder,
     if (std::optional<std::filesystem::path> found = platform::fs::FindFileNoCase(folder, name))
         return *found;
     return folder / name;
+}
+
+std::string TransferRefusalText(platform::serial::Protocol protocol, bool sending, int state,
+                                const std::string& reason) {
+    namespace serial = platform::serial;
+    if (state != serial::kTransferNoProgram)
+        return Format("파일전송을 시작할 수 없습니다. (%s)", reason.c_str());
+    const bool zmodem = protocol == serial::Protocol::Zmodem;
+    const char* program = zmodem ? (sending ? "sz" : "rz") : "gkermit";
+    return Format("파일전송 프로그램(%s)이 설치되어 있지 않습니다. %s 패키지를 설치하십시오.",
+                  program, zmodem ? "lrzsz" : "gkermit");
 }
 
 std::optional<ModemPort> ModemPortOf(const ModemSettings& modem) {

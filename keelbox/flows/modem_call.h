@@ -8,6 +8,7 @@
 
 #include "keelbox/flows/operation.h"
 #include "keelbox/frame/settings.h"
+#include "platform/serial/file_transfer.h"
 
 namespace keelbox {
 
@@ -25,6 +26,11 @@ std::string ModemScriptName(OpKind kind, ModemNetwork network, const std::string
 // The script path: the folder with the name appended; the folder itself for an empty name.
 // A name present in another letter case is found.
 std::filesystem::path ModemScriptPath(const std::filesystem::path& folder, const std::string& name);
+
+// What the user is told when a file transfer cannot start: which program and package are
+// missing, or the serial layer's reason.
+std::string TransferRefusalText(platform::serial::Protocol protocol, bool sending, int state,
+                                const std::string& reason);
 
 // The device of the configured port ("COM1" to "COM9") and its framing text ("9600,n,8,1");
 // nothing when the port name does not name one.

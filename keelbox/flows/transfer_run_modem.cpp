@@ -98,11 +98,13 @@ void TransferRun::RunOverModem() {
         display_.FileTransferProgress(done, total);
     };
     lineHooks.transferEnd = [this] { display_.FileTransferEnd(); };
-    lineHooks.transferRefused = [&host](const std::string& text) {
-        host.Report(ScriptReport::Error, text);
-    };
     const serial::Protocol protocol =
         serial::ProtocolNamed(comm_.modem.protocol).value_or(serial::Protocol::Zmodem);
+    lineHooks.transferRefused = [&host, protocol](bool sending, int state,
+                                                  const std::string& reason) {
+        host.Report(ScriptReport::ErrorWithIcon,
+                    TransferRefusalText(protocol, sending, state, reason));
+    };
     ModemLine line(engine, port, protocol, std::move(lineHooks));
 
     const ModemCallConfig config{user_.loginId, user_.password, comm_.modem.modemInit,

@@ -68,7 +68,8 @@ void ModemLine::StartTransfer(const PortRequest& request) {
     const bool started = sending_ ? transfer_.StartSend(port_, protocol_, request.file, limits_)
                                   : transfer_.StartReceive(port_, protocol_, request.file, limits_);
     if (!started) {
-        if (hooks_.transferRefused) hooks_.transferRefused(transfer_.Message());
+        if (hooks_.transferRefused)
+            hooks_.transferRefused(sending_, transfer_.Progress().state, transfer_.Message());
         engine_.OnTransferEnded({serial::kTransferFailed, 0, 0});
         return;
     }

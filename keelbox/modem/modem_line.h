@@ -22,8 +22,9 @@ struct ModemLineHooks {
     std::function<void(bool sending, std::uint64_t total)> transferBegin;
     std::function<void(std::uint64_t done, std::uint64_t total)> transferProgress;
     std::function<void()> transferEnd;
-    // Why a transfer could not start (its program missing, say), in UTF-8.
-    std::function<void(const std::string& text)> transferRefused;
+    // A transfer could not start: its direction, the state it ended in (its program missing,
+    // say) and the serial layer's reason.
+    std::function<void(bool sending, int state, const std::string& reason)> transferRefused;
 };
 
 class ModemLine {

@@ -274,6 +274,17 @@ TEST(ModemScriptChoice, ByOperationAndNetwork) {
     }
 }
 
+TEST(ModemScriptChoice, AMissingTransferProgramIsNamedWithItsPackage) {
+    namespace serial = platform::serial;
+    EXPECT_EQ(TransferRefusalText(serial::Protocol::Zmodem, false, serial::kTransferNoProgram, "x"),
+              "파일전송 프로그램(rz)이 설치되어 있지 않습니다. lrzsz 패키지를 설치하십시오.");
+    EXPECT_EQ(
+        TransferRefusalText(serial::Protocol::Kermit, true, serial::kTransferNoProgram, "x"),
+        "파일전송 프로그램(gkermit)이 설치되어 있지 않습니다. gkermit 패키지를 설치하십시오.");
+    EXPECT_EQ(TransferRefusalText(serial::Protocol::Zmodem, true, serial::kTransferFailed, "why"),
+              "파일전송을 시작할 수 없습니다. (why)");
+}
+
 TEST(ModemScriptChoice, PortNamesGiveDevicesAndFraming) {
     ModemSettings modem;
     modem.port = "COM2";
