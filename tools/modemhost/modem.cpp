@@ -116,7 +116,8 @@ void Modem::EndCall(const std::string& why) {
     upload_answer_.reset();
     pending_.reset();
     line_.clear();
-    check_pending_ = false;
+    checks_ = 0;
+    blank_cr_ = false;
 }
 
 void Modem::Serve(const volatile std::sig_atomic_t* keep_going) {
@@ -156,24 +157,31 @@ void Modem::Feed(std::string_view bytes) {
         }
     }
     // More of the same burst is answered together.
-    if (check_pending_ && pty_.Wait(static_cast<int>(kSettle.count())) != Pty::Event::Data)
+    if (checks_ > 0 && pty_.Wait(static_cast<int>(kSettle.count())) != Pty::Event::Data)
         AnswerLineCheck();
 }
 
-// gkermit ends with a few line ends of its own on the line, which arrive as blank lines
-// together with the caller's own line check; one "NAK" answers them all, so no stray "NAK"
-// is left on the line to be taken as the answer to the caller's next request.
+// Blank lines that arrive together are answered with one "NAK", so no stray "NAK" is left on
+// the line to be taken as the answer to the caller's next request.
 void Modem::AnswerLineCheck() {
-    if (!check_pending_) return;
-    check_pending_ = false;
+    if (checks_ == 0) return;
+    checks_ = 0;
     Log("line check: NAK");
     Say("NAK\r\n");
 }
 
 void Modem::OnlineByte(char c) {
-    if (c == '\n') return;
+    const bool after_blank = std::exchange(blank_cr_, false);
+    if (c == '\n') {
+        // The line check is a CR alone; a blank line ended by CR LF is what gkermit leaves on
+        // the line as it exits, and an answer to it would be read as the answer to the
+        // caller's next request.
+        if (after_blank && checks_ > 0) --checks_;
+        return;
+    }
     if (c == '\r') {
         std::string line = std::exchange(line_, {});
+        blank_cr_ = line.empty();
         DialogueLine(line);
         return;
     }
@@ -298,7 +306,7 @@ void Modem::Request(const std::string& line) {
     using Kind = HostRequest::Kind;
     switch (request.kind) {
         case Kind::LineCheck:
-            check_pending_ = true;
+            ++checks_;
             return;
         case Kind::Version:
             Log("version request: ACK");
@@ -404,18 +412,8 @@ void Modem::OfferBatch(const HostRequest& request) {
         Say("NOMSG\r\n");
         return;
     }
-    const fs::path folder = WorkFolder("out");
-    EmptyFolder(folder);
-    std::string error;
-    if (!edihost::WriteFileAtomic(folder / "EDIBATCH", batch.bytes, &error)) {
-        Log("receive: " + error);
-        Say("NAK\r\n");
-        return;
-    }
-    pending_ = PendingFile{folder / "EDIBATCH", batch.documents,
-                           "EDIBATCH, " + std::to_string(batch.documents.size()) + " documents"};
-    Log("receive: ACK, " + pending_->what);
-    Say("ACK\r\n");
+    Offer("EDIBATCH", batch.bytes, batch.documents,
+          "receive: EDIBATCH, " + std::to_string(batch.documents.size()) + " documents", "ACK");
 }
 
 void Modem::OfferList(const HostRequest& request, bool pipe) {
@@ -429,17 +427,7 @@ void Modem::OfferList(const HostRequest& request, bool pipe) {
         Say("NOMSG\r\n");
         return;
     }
-    const fs::path folder = WorkFolder("out");
-    EmptyFolder(folder);
-    std::string error;
-    if (!edihost::WriteFileAtomic(folder / "RPTEDI", list, &error)) {
-        Log("result list: " + error);
-        Say("NAK\r\n");
-        return;
-    }
-    pending_ = PendingFile{folder / "RPTEDI", {}, "RPTEDI, " + records + " records"};
-    Log(std::string("result list: ") + (pipe ? "|" : "ACK") + ", " + pending_->what);
-    Say(pipe ? "|\r\n" : "ACK\r\n");
+    Offer("RPTEDI", list, {}, "result list: RPTEDI, " + records + " records", pipe ? "|" : "ACK");
 }
 
 void Modem::OfferNotice() {
@@ -452,17 +440,28 @@ void Modem::OfferNotice() {
             if (auto b = store_.Body(doc)) newest = doc, body = std::move(b);
         }
     }
-    std::string error;
-    const fs::path folder = WorkFolder("out");
-    EmptyFolder(folder);
-    if (!newest || !edihost::WriteFileAtomic(folder / "notice.inf", *body, &error)) {
-        Log("notice: NOMSG " + error);
+    if (!newest) {
+        Log("notice: NOMSG");
         Say("NOMSG\r\n");
         return;
     }
-    pending_ = PendingFile{folder / "notice.inf", {*newest}, "notice.inf"};
-    Log("notice: ACK");
-    Say("ACK\r\n");
+    Offer("notice.inf", *body, {*newest}, "notice: notice.inf", "ACK");
+}
+
+void Modem::Offer(const std::string& name, std::string_view bytes,
+                  std::vector<edihost::StoredDocument> fetched, const std::string& what,
+                  const std::string& go_ahead) {
+    const fs::path folder = WorkFolder("out");
+    EmptyFolder(folder);
+    std::string error;
+    if (!edihost::WriteFileAtomic(folder / name, bytes, &error)) {
+        Log(what + ": NAK, " + error);
+        Say("NAK\r\n");
+        return;
+    }
+    pending_ = PendingFile{folder / name, std::move(fetched), what};
+    Log(what + ": " + go_ahead);
+    Say(go_ahead + "\r\n");
 }
 
 void Modem::SendPending() {
@@ -471,6 +470,14 @@ void Modem::SendPending() {
     const TransferProgress end = Transfer(true, file.file);
     std::error_code ec;
     fs::remove(file.file, ec);
+    // sz empties the line's input as it exits, so the line check a caller writes the moment
+    // its file is in may never reach us. A caller silent for a second after the transfer
+    // hears the line check's answer unasked; one whose check does arrive is answered as ever.
+    if (mode_ == Mode::Ready &&
+        pty_.Wait(static_cast<int>(kAnswerUnasked.count())) == Pty::Event::Quiet) {
+        Log("line check answered unasked: NAK");
+        Say("NAK\r\n");
+    }
     if (end.state != platform::serial::kTransferDone) return;
     for (const auto& doc : file.fetched) {
         std::string error;

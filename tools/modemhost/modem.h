@@ -71,8 +71,9 @@ private:
     std::optional<PendingFile> pending_;
     bool dropped_ = false;
     bool line_changed_ = false;
-    bool check_pending_ = false;  // a line check heard, its "NAK" not yet given  // a transfer
-                                  // ended or the line was made anew: drop the rest
+    int checks_ = 0;         // line checks heard, their "NAK" not yet given
+    bool blank_cr_ = false;  // the last byte ended a blank line  // a transfer
+                             // ended or the line was made anew: drop the rest
 
     void Log(const std::string& text) const;
     void Say(std::string_view text);
@@ -92,6 +93,10 @@ private:
     void OfferBatch(const HostRequest& request);
     void OfferList(const HostRequest& request, bool pipe);
     void OfferNotice();
+    // Leaves the file ready for the caller's "ACK" and gives the go-ahead ("ACK" or "|").
+    void Offer(const std::string& name, std::string_view bytes,
+               std::vector<edihost::StoredDocument> fetched, const std::string& what,
+               const std::string& go_ahead);
     void SendPending();
     std::filesystem::path WorkFolder(const char* name) const;
     platform::serial::TransferProgress Transfer(bool send, const std::filesystem::path& path);

@@ -1,18 +1,14 @@
 #include "tools/modemhost/requests.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
+
+#include "platform/text/ascii.h"
 
 namespace modemhost {
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+using platform::text::AsciiUpper;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -50,15 +46,15 @@ std::string Period(std::string_view text) {
 Conditions ConditionsOf(const std::vector<std::string_view>& words, std::size_t first) {
     Conditions c;
     for (std::size_t i = first; i < words.size(); ++i) {
-        const std::string word = Upper(words[i]);
+        const std::string word = AsciiUpper(words[i]);
         if (word == "S1" || word == "S2" || word == "S3") {
             c.status = word;
         } else if (word.starts_with("TIME:")) {
             c.time = Period(words[i].substr(5));
         } else if (word.starts_with("ADDR:")) {
-            c.partner = Upper(words[i].substr(5));
+            c.partner = AsciiUpper(words[i].substr(5));
         } else if (word.starts_with("MSG:")) {
-            c.document = Upper(words[i].substr(4));
+            c.document = AsciiUpper(words[i].substr(4));
         }
     }
     return c;
@@ -70,7 +66,7 @@ ModemCommand ParseModemCommand(std::string_view line) {
     std::string text;
     for (char c : line)
         if (!IsBlank(c)) text += c;
-    text = Upper(text);
+    text = AsciiUpper(text);
     ModemCommand command;
     if (!text.starts_with("AT")) return command;
     std::string_view rest = std::string_view(text).substr(2);
@@ -97,7 +93,7 @@ HostRequest ParseHostRequest(std::string_view line) {
         r.kind = Kind::LineCheck;
         return r;
     }
-    const std::string head = Upper(words[0]);
+    const std::string head = AsciiUpper(words[0]);
     if (head == "VERSION1" && words.size() == 1) {
         r.kind = Kind::Version;
     } else if (head == "SZ" && words.size() == 1) {
@@ -105,7 +101,7 @@ HostRequest ParseHostRequest(std::string_view line) {
     } else if (head == "RZ") {
         r.kind = Kind::Receive;
         for (std::size_t i = 1; i < words.size(); ++i)
-            if (Upper(words[i]) == "COMP:1") r.compress = true;
+            if (AsciiUpper(words[i]) == "COMP:1") r.compress = true;
         r.conditions = ConditionsOf(words, 1);
     } else if (head == "NDZ") {
         r.kind = Kind::SentResults;

@@ -19,13 +19,16 @@ namespace {
 
 using namespace wardbank;
 
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "test_demo_folder";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
 TEST(DemoFolder, TheHouseholdFileConvertsWholeThroughItsLayout) {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_demo_folder";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
+    EnsureApplication();
     const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + "/demo/";
     QDir(folder).removeRecursively();
     QString failure;
@@ -77,12 +80,7 @@ TEST(DemoFolder, TheHouseholdFileConvertsWholeThroughItsLayout) {
 }
 
 TEST(DemoFolder, TheScriptFolderHoldsEverySampleModemScript) {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_demo_folder";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
+    EnsureApplication();
     const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + "/demo-scripts/";
     QDir(folder).removeRecursively();
     QString failure;

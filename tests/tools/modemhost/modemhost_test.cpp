@@ -107,7 +107,7 @@ protected:
         return transfer.Run();
     }
 
-    // After the host's go-ahead, "ACK" and the file into the folder.
+    // After the host's go-ahead, "ACK", the file into the folder and the line check.
     fs::path Fetch(Protocol protocol, const fs::path& folder) {
         fs::create_directories(folder);
         port.ClearInput();
@@ -116,6 +116,8 @@ protected:
         EXPECT_TRUE(transfer.StartReceive(port, protocol, folder)) << transfer.Message();
         const auto end = transfer.Run();
         EXPECT_EQ(end.state, platform::serial::kTransferDone) << transfer.Message();
+        // As the library does after every file it receives.
+        EXPECT_EQ(Say("\r", "NAK@"), 0);
         return transfer.ReceivedFiles().empty() ? fs::path() : transfer.ReceivedFiles()[0];
     }
 
@@ -137,7 +139,6 @@ protected:
         EXPECT_EQ(bytes.substr(32, 16), "NRB0000   AP400 ");
         EXPECT_NE(bytes.find("X0012"), std::string::npos);  // the bank's rule for row 2
         // Fetched once it arrived: nothing new waits.
-        EXPECT_EQ(Say("\r", "NAK@"), 0);
         EXPECT_EQ(Say("RZ EDI comp:0 s1\r", "ACK@NOMSG@NAK@"), 1);
     }
 };
