@@ -5,9 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -23,12 +23,14 @@ using platform::serial::FileTransfer;
 using platform::serial::Millis;
 using platform::serial::SerialPort;
 using platform::serial::TransferProgress;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLineSettings = "9600,n,8,1";
 // When --drop-in-transfer gives up waiting for the first byte to move before it drops.
 constexpr Millis kDropAfter{500};
-// How long the caller has to ask for an upload's result before it hears it unasked.
-constexpr Millis kAnswerUnasked{1000};
+// How long after a transfer the caller has to ask for what follows it (the upload's result,
+// the line check after a file it received) before it hears the answer unasked.
+constexpr Millis kUnasked{1000};
 // How long an answer may wait for the line to take it.
 constexpr Millis kWriteLimit{3000};
 // How long a burst of blank lines may pause and still count as one.
@@ -91,7 +93,7 @@ void Modem::Log(const std::string& text) const {
 void Modem::Say(std::string_view text) {
     KeepRaw(pty_.master());
     // The caller reads what it waits for; a line that takes nothing for a while is gone.
-    const auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
+    const auto deadline = Clock::now() + kWriteLimit;
     std::string_view rest = text;
     while (!rest.empty()) {
         const ssize_t n = ::write(pty_.master(), rest.data(), rest.size());
@@ -100,8 +102,7 @@ void Modem::Say(std::string_view text) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-        const auto left =
-            std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
         pollfd watch{pty_.master(), POLLOUT, 0};
         if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) break;
     }
@@ -118,12 +119,15 @@ void Modem::EndCall(const std::string& why) {
     line_.clear();
     checks_ = 0;
     blank_cr_ = false;
+    answer_due_.reset();
+    check_due_.reset();
 }
 
 void Modem::Serve(const volatile std::sig_atomic_t* keep_going) {
     bool present = false;
     while (*keep_going) {
-        const Pty::Event event = pty_.Wait(200);
+        const Pty::Event event = pty_.Wait(static_cast<int>(TimeToDue().count()));
+        AnswerDue();
         const bool closed = pty_.TakeClosed();
         if (closed || event == Pty::Event::Gone) {
             // Even when the caller has opened the line again by now, its call is over.
@@ -138,6 +142,30 @@ void Modem::Serve(const volatile std::sig_atomic_t* keep_going) {
         char chunk[4096];
         const ssize_t n = ::read(pty_.master(), chunk, sizeof chunk);
         if (n > 0) Feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+}
+
+Millis Modem::TimeToDue() const {
+    Millis wait{200};
+    for (const auto& due : {answer_due_, check_due_}) {
+        if (!due) continue;
+        const auto left = std::chrono::duration_cast<Millis>(*due - Clock::now());
+        wait = std::clamp(left, Millis{0}, wait);
+    }
+    return wait;
+}
+
+void Modem::AnswerDue() {
+    const auto now = Clock::now();
+    if (answer_due_ && *answer_due_ <= now) {
+        answer_due_.reset();
+        Log("upload result unasked: " + upload_answer_.value_or("UPLOADFAIL1"));
+        Say(upload_answer_.value_or("UPLOADFAIL1") + "\r\n");
+    }
+    if (check_due_ && *check_due_ <= now) {
+        check_due_.reset();
+        Log("line check answered unasked: NAK");
+        Say("NAK\r\n");
     }
 }
 
@@ -166,6 +194,7 @@ void Modem::Feed(std::string_view bytes) {
 void Modem::AnswerLineCheck() {
     if (checks_ == 0) return;
     checks_ = 0;
+    check_due_.reset();
     Log("line check: NAK");
     Say("NAK\r\n");
 }
@@ -346,12 +375,9 @@ void Modem::ReceiveUpload() {
     upload_answer_ = answer;
     // rz may still have been waiting for the sender's sign-off when the caller, its file
     // gone through, asked for the result with "|": the byte went to rz and is lost. So a
-    // caller that stays silent after the transfer hears the answer unasked, and a "|" that
-    // does arrive gets it (again).
-    if (pty_.Wait(static_cast<int>(kAnswerUnasked.count())) == Pty::Event::Quiet) {
-        Log("upload result unasked: " + *upload_answer_);
-        Say(*upload_answer_ + "\r\n");
-    }
+    // caller whose "|" has not come within a second hears the answer unasked, and a "|" that
+    // does come gets it (again).
+    answer_due_ = Clock::now() + kUnasked;
 }
 
 std::string Modem::TakeUpload() {
@@ -392,6 +418,7 @@ std::string Modem::TakeUpload() {
 void Modem::AnswerUpload() {
     const std::string answer = upload_answer_.value_or("UPLOADFAIL1");
     upload_answer_.reset();
+    answer_due_.reset();
     Log("upload result: " + answer);
     Say(answer + "\r\n");
 }
@@ -471,13 +498,9 @@ void Modem::SendPending() {
     std::error_code ec;
     fs::remove(file.file, ec);
     // sz empties the line's input as it exits, so the line check a caller writes the moment
-    // its file is in may never reach us. A caller silent for a second after the transfer
-    // hears the line check's answer unasked; one whose check does arrive is answered as ever.
-    if (mode_ == Mode::Ready &&
-        pty_.Wait(static_cast<int>(kAnswerUnasked.count())) == Pty::Event::Quiet) {
-        Log("line check answered unasked: NAK");
-        Say("NAK\r\n");
-    }
+    // its file is in may never reach us. A caller whose check has not come within a second
+    // hears its answer unasked; one whose check does come is answered as ever.
+    if (mode_ == Mode::Ready) check_due_ = Clock::now() + kUnasked;
     if (end.state != platform::serial::kTransferDone) return;
     for (const auto& doc : file.fetched) {
         std::string error;
@@ -517,9 +540,9 @@ TransferProgress Modem::Transfer(bool send, const fs::path& path) {
 // The carrier goes in the middle of the file: the program on our side stops without a word,
 // the line closes, and a fresh line takes its place for the calls that follow.
 void Modem::DropCarrier(FileTransfer& transfer) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     while (transfer.Running() && transfer.Progress().bytes == 0 &&
-           std::chrono::steady_clock::now() - start < kDropAfter)
+           Clock::now() - start < kDropAfter)
         transfer.Step(Millis{20});
     dropped_ = true;
     if (transfer.Running()) ::kill(transfer.ChildId(), SIGKILL);

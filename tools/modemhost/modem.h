@@ -4,6 +4,7 @@
 // text exchanges with the files moved by sz/rz or gkermit. The host keeps its state where the
 // TCP host does, with the same users, mailboxes and bank.
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -70,14 +71,18 @@ private:
     std::optional<std::string> upload_answer_;
     std::optional<PendingFile> pending_;
     bool dropped_ = false;
+    // A transfer ended or the line was made anew: the rest of what was read is dropped.
     bool line_changed_ = false;
     int checks_ = 0;         // line checks heard, their "NAK" not yet given
-    bool blank_cr_ = false;  // the last byte ended a blank line  // a transfer
-                             // ended or the line was made anew: drop the rest
+    bool blank_cr_ = false;  // the last byte ended a blank line
+    // When an answer goes out unasked: the upload's result, the line check after a file sent.
+    std::optional<std::chrono::steady_clock::time_point> answer_due_, check_due_;
 
     void Log(const std::string& text) const;
     void Say(std::string_view text);
     void EndCall(const std::string& why);
+    platform::serial::Millis TimeToDue() const;
+    void AnswerDue();
     void Feed(std::string_view bytes);
     void OnlineByte(char c);
     void CommandLine(const std::string& line);
