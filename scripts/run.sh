@@ -9,6 +9,9 @@
 #   scripts/run.sh --fresh      the same with the demo folder made anew
 #   scripts/run.sh --headless   one send-and-receive round trip with wardbank-cli on a new demo
 #                               folder, printing the batches before and after
+#   scripts/run.sh --modem      either of the above with the library dialing the sandbox modem
+#                               (COM1 points at its pseudo-terminal) instead of going straight
+#                               to the host over TCP
 #
 # Other arguments go to the client (TEST switches on its fault mode). The demo keeps its
 # settings in build/demo/registry.db unless WARDBANK_REGISTRY names another file.
@@ -21,11 +24,13 @@ cd "$top"
 
 headless=0
 fresh=0
+com_type=0
 client_args=()
 for a in "$@"; do
   case "$a" in
     --headless) headless=1 ;;
     --fresh) fresh=1 ;;
+    --modem) com_type=2 ;;
     *) client_args+=("$a") ;;
   esac
 done
@@ -56,7 +61,8 @@ host_out=$demo/host/port.txt
 host_pid=$!
 upgrade_pid=
 dialup_pid=
-trap 'kill $host_pid $upgrade_pid $dialup_pid 2>/dev/null; wait 2>/dev/null || true' EXIT
+modem_pid=
+trap 'kill $host_pid $upgrade_pid $dialup_pid $modem_pid 2>/dev/null; wait 2>/dev/null || true' EXIT
 port=
 for _ in $(seq 200); do
   port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$host_out")
@@ -68,7 +74,23 @@ done
 echo "Sandbox EDI host on 127.0.0.1:$port (log: $demo/host/edihost.log)"
 
 "$program/wardbank-demo" --program-folder "$demo/program" \
-  --database "$program/Data/Wardbank.db" --host-port "$port"
+  --database "$program/Data/Wardbank.db" --host-port "$port" --com-type "$com_type"
+
+# The sandbox modem on a pseudo-terminal, serving the same users and mailboxes as the host;
+# the port COM1 of the library's modem settings is a link to it. Choose "모뎀접속" in the
+# library's settings (or start with --modem) to dial it with the demo folder's scripts.
+mkdir -p "$demo/ports"
+rm -f "$demo/ports/COM1"
+export WARDBANK_PORTS=$demo/ports
+"$program/modemhost" --state "$demo/host" --users "$demo/host/users.txt" \
+  --link "$demo/ports/COM1" --log "$demo/host/modemhost.log" >/dev/null 2>>"$demo/host/modemhost.err" &
+modem_pid=$!
+for _ in $(seq 200); do
+  [ -e "$demo/ports/COM1" ] && break
+  kill -0 "$modem_pid" 2>/dev/null || { echo "The sandbox modem did not start." >&2; exit 1; }
+  sleep 0.05
+done
+echo "Sandbox modem on $demo/ports/COM1 (log: $demo/host/modemhost.log)"
 
 # The sandbox upgrade server on its fixed ports 7400 and 7401, so the client's start-up check
 # finds a server. Its manifest starts empty (nothing newer); put a file into

@@ -12,6 +12,9 @@ struct DemoSetup {
     QString programFolder;  // made when missing; with or without its trailing separator
     QString database;       // the delivered, empty database to start from
     int hostPort = 0;
+    // The link the library uses: 0 straight to the host, 2 the modem (the sandbox modem's
+    // pseudo-terminal behind the port link COM1).
+    int comType = 0;
     QString loginId = QStringLiteral("APT0001");
     QString password = QStringLiteral("secret1");
 };

@@ -1,5 +1,5 @@
 // wardbank-demo: prepares a program folder to try the system with against the sandbox host.
-//   wardbank-demo --program-folder DIR --database FILE --host-port N
+//   wardbank-demo --program-folder DIR --database FILE --host-port N [--com-type 0|2]
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -17,10 +17,14 @@ int main(int argc, char** argv) {
             setup.database = args[i + 1];
         else if (args[i] == "--host-port")
             setup.hostPort = args[i + 1].toInt();
+        else if (args[i] == "--com-type")
+            setup.comType = args[i + 1].toInt();
     }
-    if (setup.programFolder.isEmpty() || setup.database.isEmpty() || setup.hostPort <= 0) {
+    if (setup.programFolder.isEmpty() || setup.database.isEmpty() || setup.hostPort <= 0 ||
+        (setup.comType != 0 && setup.comType != 2)) {
         std::fprintf(stderr,
-                     "usage: wardbank-demo --program-folder DIR --database FILE --host-port N\n");
+                     "usage: wardbank-demo --program-folder DIR --database FILE --host-port N "
+                     "[--com-type 0|2]\n");
         return 2;
     }
     QString failure;
