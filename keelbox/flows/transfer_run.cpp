@@ -196,7 +196,7 @@ bool TransferRun::SelectHost() {
     return true;
 }
 
-bool TransferRun::PrepareSend() {
+envelope::PreparationResult TransferRun::RunSendPreparation() {
     envelope::PreparationContext preparation{user_, context_.settings.ReadHeaderInfo(), router_,
                                              kind_ == OpKind::SendReceive
                                                  ? envelope::OperationKind::SendAndReceive
@@ -204,6 +204,11 @@ bool TransferRun::PrepareSend() {
                                              services_.zip};
     const envelope::PreparationResult prepared = envelope::PrepareSendFiles(preparation);
     sendFiles_ = prepared.sendFiles;
+    return prepared;
+}
+
+bool TransferRun::PrepareSend() {
+    const envelope::PreparationResult prepared = RunSendPreparation();
     if (!prepared.ok) {
         sendResult_ = prepared.sendResult;
         return false;

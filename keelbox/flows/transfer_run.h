@@ -133,6 +133,8 @@ private:
     void FinishModemCall(const CallOutcome& outcome);
     std::unique_ptr<CEdiSocket> NewSession();
     bool SelectHost();
+    // The send preparation of the kind; the number of files it prepared is kept.
+    envelope::PreparationResult RunSendPreparation();
     bool PrepareSend();
     bool SendStage(CEdiSocket& socket);
     bool ReceiveStage(CEdiSocket& socket, const RequestFields& fields);

@@ -153,13 +153,7 @@ void TransferRun::RunOverModem() {
 }
 
 bool TransferRun::PrepareModemSend(bool& filesPrepared) {
-    envelope::PreparationContext preparation{user_, context_.settings.ReadHeaderInfo(), router_,
-                                             kind_ == OpKind::SendReceive
-                                                 ? envelope::OperationKind::SendAndReceive
-                                                 : envelope::OperationKind::Send,
-                                             services_.zip};
-    const envelope::PreparationResult prepared = envelope::PrepareSendFiles(preparation);
-    sendFiles_ = prepared.sendFiles;
+    const envelope::PreparationResult prepared = RunSendPreparation();
     filesPrepared = prepared.ok;
     if (prepared.ok) return true;
     sendResult_ = prepared.sendResult;

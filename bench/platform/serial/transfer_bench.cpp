@@ -18,20 +18,8 @@ using namespace serial_test;
 
 constexpr std::size_t kSize = 1 << 20;
 
-struct Folders {
-    fs::path ours = fs::temp_directory_path() / "wb-serial-bench-ours";
-    fs::path theirs = fs::temp_directory_path() / "wb-serial-bench-theirs";
-    Folders() {
-        fs::remove_all(ours);
-        fs::remove_all(theirs);
-        fs::create_directories(ours);
-        fs::create_directories(theirs);
-        WriteRandomFile(ours / "SENDFILE.TMP", kSize);
-    }
-    ~Folders() {
-        fs::remove_all(ours);
-        fs::remove_all(theirs);
-    }
+struct Folders : BenchFolders {
+    Folders() : BenchFolders("wb-serial-bench", kSize) {}
 };
 
 void BM_ZmodemThroughTheLayer(benchmark::State& state) {

@@ -11,10 +11,31 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "tests/platform/serial/pty_peer.h"
 
 namespace serial_test {
+
+// The folders of a benchmark's two sides, made afresh with a random send file of `size`
+// bytes on our side, and removed afterwards.
+struct BenchFolders {
+    std::filesystem::path ours;
+    std::filesystem::path theirs;
+    BenchFolders(const std::string& name, std::size_t size)
+        : ours(std::filesystem::temp_directory_path() / (name + "-ours")),
+          theirs(std::filesystem::temp_directory_path() / (name + "-theirs")) {
+        std::filesystem::remove_all(ours);
+        std::filesystem::remove_all(theirs);
+        std::filesystem::create_directories(ours);
+        std::filesystem::create_directories(theirs);
+        WriteRandomFile(ours / "SENDFILE.TMP", size);
+    }
+    ~BenchFolders() {
+        std::filesystem::remove_all(ours);
+        std::filesystem::remove_all(theirs);
+    }
+};
 
 inline void SendDirect(const std::filesystem::path& ours, const std::filesystem::path& theirs) {
     PtyPair pty;
