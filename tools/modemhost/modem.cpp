@@ -28,9 +28,11 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kLineSettings = "9600,n,8,1";
 // When --drop-in-transfer gives up waiting for the first byte to move before it drops.
 constexpr Millis kDropAfter{500};
-// How long after a transfer the caller has to ask for what follows it (the upload's result,
-// the line check after a file it received) before it hears the answer unasked.
-constexpr Millis kUnasked{1000};
+// How long after a transfer the caller has to ask for what follows it before it hears the
+// answer unasked: the upload's result, and the line check after a file it received (longer
+// than a receiving caller waits for sz's sign-off, so its rz is gone and cannot take it).
+constexpr Millis kUnaskedResult{1000};
+constexpr Millis kUnaskedCheck{2000};
 // How long an answer may wait for the line to take it.
 constexpr Millis kWriteLimit{3000};
 // How long a burst of blank lines may pause and still count as one.
@@ -377,7 +379,7 @@ void Modem::ReceiveUpload() {
     // gone through, asked for the result with "|": the byte went to rz and is lost. So a
     // caller whose "|" has not come within a second hears the answer unasked, and a "|" that
     // does come gets it (again).
-    answer_due_ = Clock::now() + kUnasked;
+    answer_due_ = Clock::now() + kUnaskedResult;
 }
 
 std::string Modem::TakeUpload() {
@@ -498,9 +500,9 @@ void Modem::SendPending() {
     std::error_code ec;
     fs::remove(file.file, ec);
     // sz empties the line's input as it exits, so the line check a caller writes the moment
-    // its file is in may never reach us. A caller whose check has not come within a second
+    // its file is in may never reach us. A caller whose check has not come within two seconds
     // hears its answer unasked; one whose check does come is answered as ever.
-    if (mode_ == Mode::Ready) check_due_ = Clock::now() + kUnasked;
+    if (mode_ == Mode::Ready) check_due_ = Clock::now() + kUnaskedCheck;
     if (end.state != platform::serial::kTransferDone) return;
     for (const auto& doc : file.fetched) {
         std::string error;

@@ -207,6 +207,26 @@ TEST_F(ModemHostTest, UploadAnswersTellARefusedHeaderFromAFailedTransfer) {
     EXPECT_FALSE(fs::exists(state / "mailbox" / "NRB0000"));
 }
 
+// The transfer programs can swallow what the caller writes the moment a file is through
+// (rz the "|" while it waits for the sender's sign-off, sz a line check as it empties the line
+// on exit): the answer then comes unasked.
+TEST_F(ModemHostTest, AnswersComeUnaskedWhenTheRequestAfterATransferIsSwallowed) {
+    StartModem();
+    LogIn();
+    ASSERT_EQ(Upload(Protocol::Zmodem, Ap300File()).state, platform::serial::kTransferDone);
+    port.ClearInput();
+    EXPECT_EQ(port.Wait("UPLOADOK@UPLOADFAIL1@UPLOADFAIL2@", 4s), 0);
+    ASSERT_EQ(Say("RZ EDI comp:0\r", "ACK@NOMSG@NAK@"), 0);
+    port.ClearInput();
+    ASSERT_TRUE(port.Write("ACK\r"));
+    FileTransfer transfer;
+    ASSERT_TRUE(transfer.StartReceive(port, Protocol::Zmodem, mine));
+    ASSERT_EQ(transfer.Run().state, platform::serial::kTransferDone) << transfer.Message();
+    EXPECT_EQ(port.Wait("NAK@", 4s), 0);
+    // Asked after all, the upload's result is given again.
+    EXPECT_EQ(Say("|", "UPLOADOK@UPLOADFAIL1@UPLOADFAIL2@"), 0);
+}
+
 TEST_F(ModemHostTest, CarrierLostInTheTransferAndAFreshLineAfterwards) {
     StartModem({"--drop-in-transfer"});
     LogIn();
