@@ -33,6 +33,8 @@ constexpr Millis kDropAfter{500};
 // than a receiving caller waits for sz's sign-off, so its rz is gone and cannot take it).
 constexpr Millis kUnaskedResult{1000};
 constexpr Millis kUnaskedCheck{2000};
+// Requests are a few dozen bytes; a longer line is noise.
+constexpr std::size_t kLongestLine = 1024;
 // How long an answer may wait for the line to take it.
 constexpr Millis kWriteLimit{3000};
 // How long a burst of blank lines may pause and still count as one.
@@ -222,7 +224,9 @@ void Modem::OnlineByte(char c) {
         AnswerUpload();
         return;
     }
-    if (line_.size() < 1024) line_ += c;
+    // A line without end keeps its newest bytes, so the escape is still seen at its end.
+    if (line_.size() >= kLongestLine) line_.erase(0, line_.size() - kLongestLine / 2);
+    line_ += c;
     if (line_.ends_with("+++")) {
         // No guard time: the escape is taken wherever it stands.
         line_.clear();

@@ -166,7 +166,8 @@ TEST_F(ModemHostTest, HayesAnswersBusyByNumberLoginAndHangUp) {
     }
     LogIn();
     EXPECT_EQ(Say("\r", "NAK@"), 0);
-    EXPECT_EQ(Say("+++", "OK@"), 0);
+    // The escape ends even a line of noise without end.
+    EXPECT_EQ(Say(std::string(5000, 'x') + "+++", "OK@"), 0);
     EXPECT_EQ(Say("ATO\r", "CONNECT@"), 0);
     EXPECT_EQ(Say("\r", "NAK@"), 0);  // back in the call
     EXPECT_EQ(Say("+++", "OK@"), 0);
