@@ -210,6 +210,8 @@ bool DialupLink::Dial(const std::string& entryName, const std::string& user,
                       const std::string& password, const std::string& number,
                       DialupWindow* window) {
     cancelled_ = false;
+    cancel_ = false;
+    finish_ = false;
     progress_ = 10;
     if (window != nullptr) window->DialProgress(progress_);
     pd::DialupService* service = Service();
@@ -250,6 +252,7 @@ bool DialupLink::Dial(const std::string& entryName, const std::string& user,
 
 bool DialupLink::WaitWithoutWindow() {
     bool ended = false;
+    int reported = 0;
     while (!ended) {
         if (cancel_) {
             cancelled_ = true;
@@ -258,15 +261,20 @@ bool DialupLink::WaitWithoutWindow() {
             return false;
         }
         service_->Poll(kWindowlessSliceMs);
-        for (const auto& [state, error] : reports_->pending)
+        for (const auto& [state, error] : reports_->pending) {
             if (error != 0 || state == pd::ConnState::Connected) ended = true;
+            if (error != 0) reported = error;
+        }
         reports_->pending.clear();
     }
     pd::ConnectionStatus status;
     const int code = service_->GetConnectStatus(handle_, &status);
     progress_ = 100;
     if (code == pd::kOk && status.state == pd::ConnState::Connected) return true;
-    return EndFailed(code != pd::kOk ? code : status.error);
+    if (code != pd::kOk) return EndFailed(code);
+    return EndFailed(status.error != 0 ? status.error
+                     : reported != 0   ? reported
+                                       : pd::kDisconnected);
 }
 
 bool DialupLink::WaitWithWindow(DialupWindow& window, const std::string& number) {

@@ -142,11 +142,9 @@ private:
     bool finish_ = false;
     bool cancelled_ = false;
     int progress_ = 0;
-    // What the service reported of the running dial; set by its notify routine.
+    // What the service reported of the running dial, in order; filled by its notify
+    // routine, taken by the waits.
     struct Reports {
-        bool any = false;
-        platform::dialup::ConnState state = platform::dialup::ConnState::OpenPort;
-        int error = 0;
         std::vector<std::pair<platform::dialup::ConnState, int>> pending;
     };
     std::shared_ptr<Reports> reports_;

@@ -558,14 +558,13 @@ TEST_F(Exports, EmptyRootIsRefusedByEveryExport) {
     EXPECT_EQ(HostSessions(), 0);
 }
 
-TEST_F(Exports, PppLinkNeverBeginsARun) {
-    SetInt(kComm, "COM-TYPE", 1);
+TEST_F(Exports, PppLinkWithoutADialupEntryNeverReachesTheHost) {
+    SetInt(kComm, "COM-TYPE", 1);  // "PPP-SCRIPT" missing: no entry to dial
     AddSendFile("DATA1.TXT", "DOCA1", "APT0002;", "for the neighbour\r\n");
     UserDriver user;
-    EXPECT_EQ(kb().Send(Root()), -999);
+    EXPECT_EQ(kb().Send(Root()), -666);
     EXPECT_EQ(kb().Receive(Root()), -999);
-    EXPECT_TRUE(Contains(DailyLog(), "MSG: 이 버전에서는 PPP 접속을 사용할 수 없습니다."))
-        << DailyLog();
+    EXPECT_TRUE(Contains(DailyLog(), "먼저 PPP접속 설정을 확인하시기 바랍니다.")) << DailyLog();
     EXPECT_EQ(HostSessions(), 0);
     ExpectNoSurprises(user);
 }

@@ -184,7 +184,8 @@ TEST_F(FlowsTest, RunsThatNeverReachAHost) {
         int send;
         const char* said;
     } cases[] = {
-        {"dial-up link", 1, 0, "7324", send_result::kNeverBegan, "PPP 접속을 사용할 수 없습니다"},
+        {"dial-up link without an entry", 1, 0, "7324", send_result::kHostSettingsMissing,
+         "먼저 PPP접속 설정을 확인하시기 바랍니다."},
         {"modem link", 2, 0, "7324", send_result::kNeverBegan, "모뎀 접속을 사용할 수 없습니다"},
         {"no host entry", 0, -1, "7324", send_result::kHostSettingsMissing,
          "먼저 인터넷접속 설정을 확인하시기 바랍니다."},
