@@ -139,14 +139,19 @@ void ModemSettingsWindow::Confirm() {
 }
 
 void ModemSettingsWindow::FindModem() {
-    // Busy while the search runs; an empty status means it is over, before any message box.
+    // Busy while the search runs, and closed to clicks: the search lets window messages run
+    // between its waits, and a second search or OK must not start inside it. An empty status
+    // means it is over, before any message box.
     std::optional<BusyCursor> busy;
     busy.emplace();
+    setEnabled(false);
     std::optional<int> found = DetectModem(
         *line_,
         [this, &busy](const std::string& text) {
             status_->setText(Q(text));
-            if (text.empty()) busy.reset();
+            if (!text.empty()) return;
+            busy.reset();
+            setEnabled(true);
         },
         view_);
     if (found) port_->setCurrentIndex(*found - 1);

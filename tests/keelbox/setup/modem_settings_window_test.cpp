@@ -78,22 +78,35 @@ TEST_F(ModemWindowTest, CancelWritesNothing) {
     EXPECT_FALSE(store_->KeyExists(SectionPath("R", kComm)));
 }
 
-// Port 6 answers; the others do not open.
+// Port 6 answers; the others do not open. It notes whether the window took clicks while it
+// was being asked.
 class Port6Line : public ModemProbeLine {
 public:
+    explicit Port6Line(QWidget** window) : window_(window) {}
     bool Open(int number) override { return (open_ = number) == 6; }
-    bool AnswersOk() override { return open_ == 6; }
+    bool AnswersOk() override {
+        if (*window_ != nullptr && (*window_)->isEnabled()) clickable = true;
+        return open_ == 6;
+    }
     void Close() override { open_ = 0; }
     void Pause(std::chrono::milliseconds) override {}
+    bool clickable = false;
 
 private:
+    QWidget** window_;
     int open_ = 0;
 };
 
 TEST_F(ModemWindowTest, FindModemSelectsThePortFoundAndClearsTheStatus) {
     Settings settings(*store_, "R");
-    ModemSettingsWindow window(settings, view_, nullptr, std::make_unique<Port6Line>());
+    QWidget* asked = nullptr;
+    auto line = std::make_unique<Port6Line>(&asked);
+    Port6Line* probe = line.get();
+    ModemSettingsWindow window(settings, view_, nullptr, std::move(line));
+    asked = &window;
     Child<QPushButton>(window, "findModem")->click();
+    EXPECT_FALSE(probe->clickable) << "the window took clicks during the search";
+    EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(Child<QComboBox>(window, "port")->currentText(), "COM6");
     EXPECT_EQ(Child<QLabel>(window, "status")->text(), "");
     EXPECT_EQ(view_.Texts(Kind::MessageBox),
