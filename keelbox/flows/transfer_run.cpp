@@ -133,11 +133,6 @@ void TransferRun::RunOverLink() {
     }
 }
 
-void TransferRun::RunLinkNotBuilt(const char* linkName) {
-    // The dial-up links are not part of this build: the run never begins.
-    router_.Status(Format(std::string(kLinkNotBuilt).c_str(), linkName));
-}
-
 void TransferRun::RunOverTcp() {
     RunTcpStages(nullptr);
 }

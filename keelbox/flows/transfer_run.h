@@ -27,8 +27,6 @@ inline constexpr std::string_view kLinkMissingQuestion =
 inline constexpr std::string_view kHostSettingsMissing =
     "먼저 인터넷접속 설정을 확인하시기 바랍니다.";
 inline constexpr std::string_view kUserStopRequest = "사용자의 요청으로 종료 처리합니다..";
-inline constexpr std::string_view kLinkNotBuilt =
-    "이 버전에서는 %s 접속을 사용할 수 없습니다. 인터넷 접속으로 설정하십시오.";
 
 // The link values of "COM-TYPE".
 enum class Link { Tcp = 0, Ppp = 1, Modem = 2 };
@@ -117,7 +115,6 @@ private:
     // The dial-up links, each in a file of its own (transfer_run_ppp.cpp, transfer_run_modem.cpp).
     void RunOverPpp();
     void RunOverModem();
-    void RunLinkNotBuilt(const char* linkName);
     // The dial-up link (transfer_run_ppp.cpp): what the PPP run adds to the stages over TCP,
     // a check of its settings beside the host's and the dial between the session's creation
     // and the first stage; each false ends the run. The pause before the modem is tried.
