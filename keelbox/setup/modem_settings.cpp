@@ -56,8 +56,8 @@ ModemForm LoadModemForm(const Settings& settings) {
     form.port = IndexOf(kModemPorts, CommText(settings, "PORT", "COM1"), 0);
     form.speed = IndexOf(kModemSpeeds, CommText(settings, "SPEED", "9600"), form.speed);
     form.modemInit = CommText(settings, "MODEMINIT", "at&c1x3m3l3");
-    const std::string protocol = CommText(settings, "PROTOCOL", "Zmodem");
-    form.protocol = kModemProtocols[IndexOf(kModemProtocols, protocol, 0)];
+    // Not shown, so written back as it was: the link reads it without regard to case.
+    form.protocol = CommText(settings, "PROTOCOL", "Zmodem");
     form.primary = LoadConnection(settings, "CONNECT1", "PHONE1");
     form.secondary = LoadConnection(settings, "CONNECT2", "PHONE2");
     return form;

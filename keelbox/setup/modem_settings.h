@@ -20,7 +20,6 @@ inline constexpr std::array<std::string_view, 9> kModemPorts = {
     "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
 inline constexpr std::array<std::string_view, 8> kModemSpeeds = {
     "2400", "4800", "9600", "14400", "19200", "28800", "38400", "57600"};
-inline constexpr std::array<std::string_view, 2> kModemProtocols = {"Zmodem", "Kermit"};
 // The networks a connection goes through, in the order the lists offer them.
 inline constexpr std::array<std::string_view, 4> kModemNetworks = {"<16009001>", "<16009008>",
                                                                    "<고속망>", "<전용선>"};
@@ -38,7 +37,7 @@ struct ModemForm {
     std::size_t port = 0;   // index into kModemPorts
     std::size_t speed = 2;  // index into kModemSpeeds ("9600")
     std::string modemInit = "at&c1x3m3l3";
-    std::string protocol = "Zmodem";
+    std::string protocol = "Zmodem";  // "Zmodem" or "Kermit"; not shown
     ModemConnection primary;
     ModemConnection secondary;
 };
@@ -48,6 +47,7 @@ void ChooseNetwork(ModemConnection& connection, std::size_t network);
 
 // The form as the window opens it: stored values, or the defaults for missing ones; a stored
 // port, speed or network that is not offered leaves the first (for the speed, the default).
+// The protocol, which the window does not show, is kept as stored.
 ModemForm LoadModemForm(const Settings& settings);
 
 // OK: refuses (with its message, nothing written) while either number is empty; otherwise

@@ -55,14 +55,15 @@ TEST_F(ModemSettingsTest, OpeningReadsStoredValuesOrTheDefaults) {
          "Kermit",
          "5550100",
          "0212345678"},
-        // Values not offered by the lists fall back to the first (the speed to its default).
-        {{{"PORT", "COM12"}, {"SPEED", "300"}, {"CONNECT1", "<X>"}, {"PROTOCOL", "Ymodem"}},
+        // Values not offered by the lists fall back to the first (the speed to its default);
+        // the hidden protocol is kept as stored, since the link reads it without regard to case.
+        {{{"PORT", "COM12"}, {"SPEED", "300"}, {"CONNECT1", "<X>"}, {"PROTOCOL", "KERMIT"}},
          0,
          2,
          0,
          0,
          "at&c1x3m3l3",
-         "Zmodem",
+         "KERMIT",
          "9,16009001",
          "9,16009001"},
     };
