@@ -203,5 +203,23 @@ TEST_F(DialupLinkTest, AConnectionFoundDisconnectedIsHungUpOnTheWay) {
     EXPECT_TRUE(Connections().empty());
 }
 
+TEST_F(DialupLinkTest, ThePhonebookKeptInAFileOutlivesTheService) {
+    const std::string book = (sandbox_.Dir() / "phonebook").string();
+    StartService({"--phonebook", book});
+    {
+        DialupLink link;
+        ASSERT_TRUE(link.PrepareEntry("", kEntry, "0123", "/s/ediPPP1.scp"));
+    }
+    StartService({"--phonebook", book});
+    pd::EntryProperties props;
+    ASSERT_EQ(Client()->GetEntryProperties(kEntry, &props), 0);
+    EXPECT_EQ(props.localPhoneNumber, "0123");
+    EXPECT_EQ(props.script, "/s/ediPPP1.scp");
+    DialupLink link;
+    EXPECT_TRUE(link.DeleteEntry(kEntry));
+    EXPECT_FALSE(link.DeleteEntry(kEntry));
+    EXPECT_EQ(link.LastError(), *pd::ServiceErrorText(623) + " [Code=623]");
+}
+
 }  // namespace
 }  // namespace wbtest

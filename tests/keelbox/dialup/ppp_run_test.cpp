@@ -47,7 +47,7 @@ protected:
         SetInteger(kRoot, kUserInfo, "HEADERCHECK", 1);
     }
 
-    RunOutcome RunOnClock(OpKind kind) {
+    RunOutcome RunOnClock(OpKind kind, const std::function<void(TransferRun&)>& opened = {}) {
         LibraryState state;
         state.UseRoot(kRoot);
         CallContext context{state, *store_, Settings(*store_, kRoot), view_};
@@ -59,6 +59,7 @@ protected:
         TransferRun run(kind, context, display_, services);
         RunOutcome outcome;
         outcome.opened = run.Open();
+        if (outcome.opened && opened) opened(run);
         if (outcome.opened) run.Start();
         outcome.send = run.SendResult();
         outcome.receive = run.ReceiveResult();
@@ -147,6 +148,24 @@ TEST_F(PppRunTest, AFailedDialSaysTheServicesTextOrHandsTheRunToTheModem) {
                 ::testing::Contains(::testing::HasSubstr("포트 열기 실패")));
     EXPECT_GE(
         platform::clock::ToEpochSeconds(clock_.Now()) - platform::clock::ToEpochSeconds(before), 5);
+}
+
+TEST_F(PppRunTest, StoppingDuringTheDialHangsUpAndNeverTriesTheModem) {
+    ASSERT_TRUE(dialup_.Start({"--step-ms", "100"}));
+    SetInteger(kRoot, kUserInfo, "TRYMODEMCHECK", 1);
+    // The user presses "종 료" once the service is authenticating.
+    RunOnClock(OpKind::Receive, [this](TransferRun& run) {
+        display_.onPump = [this, &run] {
+            clock_.AdvanceSeconds(1);
+            if (Said("PPP서버와 인증을 하고 있습니다.")) run.Close();
+        };
+    });
+    EXPECT_TRUE(Said("사용자 요청으로 시스템이 종료되었습니다."));
+    EXPECT_FALSE(Said("PPP서버에 연결성공"));
+    EXPECT_FALSE(Said("PPP접속 실패로 모뎀접속을 시도합니다."));
+    EXPECT_TRUE(dialup_.Connections().empty());
+    EXPECT_FALSE(dialup_.HasEntry(kEntry));
+    EXPECT_TRUE(display_.closed);
 }
 
 }  // namespace
