@@ -1,6 +1,7 @@
 #include "keelbox/setup/modem_settings.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/text/cp949.h"
 
@@ -10,10 +11,20 @@ namespace {
 constexpr std::string_view kDefaultConnect = "16009001망";
 constexpr std::string_view kDefaultPhone = "9,16009001";
 
+bool SameText(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The stored value among the offered ones, without regard to case: the link reads "com3" as
+// port 3 too, and choosing another port for it would change where the modem is dialed.
 template <std::size_t N>
 std::size_t IndexOf(const std::array<std::string_view, N>& choices, std::string_view value,
                     std::size_t otherwise) {
-    auto at = std::find(choices.begin(), choices.end(), value);
+    auto at = std::find_if(choices.begin(), choices.end(),
+                           [value](std::string_view choice) { return SameText(choice, value); });
     return at == choices.end() ? otherwise : static_cast<std::size_t>(at - choices.begin());
 }
 

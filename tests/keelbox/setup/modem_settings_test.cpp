@@ -39,7 +39,7 @@ TEST_F(ModemSettingsTest, OpeningReadsStoredValuesOrTheDefaults) {
         // Nothing stored: COM1, 9600, the first network (the default "16009001망" is none of
         // the offered ones) with the default number.
         {{}, 0, 2, 0, 0, "at&c1x3m3l3", "Zmodem", "9,16009001", "9,16009001"},
-        {{{"PORT", "COM3"},
+        {{{"PORT", "com3"},
           {"SPEED", "38400"},
           {"MODEMINIT", "atz"},
           {"PROTOCOL", "Kermit"},
