@@ -103,12 +103,15 @@ int Listen(const std::string& path) {
     return fd;
 }
 
+// A client that does not read its replies must not stop the service for the others: what
+// does not fit its socket's buffer is dropped, and the client sees a broken line.
 void Send(int fd, const std::string& line) {
     std::size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a client gone; its end is seen on the next read
+        if (n <= 0) return;  // gone or not reading; its end is seen on the next read
         done += static_cast<std::size_t>(n);
     }
 }
