@@ -201,5 +201,15 @@ TEST_F(ModemExports, CancelInATransferEndsItsProgramAndKeepsNothing) {
     EXPECT_TRUE(Contains(DailyLog(), "사용자 요청으로 시스템이 종료되었습니다.")) << DailyLog();
 }
 
+TEST_F(ModemExports, AHostThatNeverPromptsEndsTheCallAsAFailedConnection) {
+    StartModem({"--no-prompt"});
+    Post("APT0001", "file", "WAIT1", "waiting\r\n");
+    UserDriver user;
+    user.AnswerBox(QStringLiteral("망접속에 실패했습니다. 다시 시도하십시요."), QMessageBox::Ok);
+    EXPECT_EQ(kb().Receive(Root()), -1) << DailyLog() << ModemLog();
+    EXPECT_TRUE(fs::is_empty(recvDir_));
+    EXPECT_TRUE(Contains(DailyLog(), "스크립트: 시스템을 강제 단절합니다.")) << DailyLog();
+}
+
 }  // namespace
 }  // namespace wbtest
