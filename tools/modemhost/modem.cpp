@@ -128,6 +128,7 @@ void Modem::EndCall(const std::string& why) {
 }
 
 void Modem::Serve(const volatile std::sig_atomic_t* keep_going) {
+    keep_going_ = keep_going;
     bool present = false;
     while (*keep_going) {
         const Pty::Event event = pty_.Wait(static_cast<int>(TimeToDue().count()));
@@ -536,7 +537,9 @@ TransferProgress Modem::Transfer(bool send, const fs::path& path) {
         DropCarrier(transfer);
         return transfer.Progress();
     }
-    const TransferProgress end = transfer.Run();
+    // A stop ends the transfer too, rather than waiting for its end or its silence.
+    const TransferProgress end =
+        transfer.Run([this](const TransferProgress&) { return !keep_going_ || *keep_going_; });
     Log(what + ": " + (end.state == platform::serial::kTransferDone ? "done" : "failed") + ", " +
         std::to_string(end.bytes) + " bytes" +
         (transfer.Message().empty() ? "" : " (" + Printable(transfer.Message()) + ")"));

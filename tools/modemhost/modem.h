@@ -71,6 +71,7 @@ private:
     std::optional<std::string> upload_answer_;
     std::optional<PendingFile> pending_;
     bool dropped_ = false;
+    const volatile std::sig_atomic_t* keep_going_ = nullptr;
     // A transfer ended or the line was made anew: the rest of what was read is dropped.
     bool line_changed_ = false;
     int checks_ = 0;         // line checks heard, their "NAK" not yet given
