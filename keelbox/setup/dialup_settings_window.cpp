@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "keelbox/frame/qt_application.h"
 #include "keelbox/frame/qt_text.h"
@@ -76,9 +77,6 @@ DialupSettingsWindow::DialupSettingsWindow(Settings& settings, View& view, Dialu
     Show();
 
     connect(entry_, &QComboBox::activated, this, &DialupSettingsWindow::ChooseEntry);
-    connect(number_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { form_.number = Utf8Of(text); });
-    connect(host_, &QComboBox::activated, this, [this](int host) { form_.hostName = host; });
     connect(modemSetup, &QPushButton::clicked, this, &DialupSettingsWindow::OpenDeviceWindow);
     connect(hostSetup, &QPushButton::clicked, this, &DialupSettingsWindow::OpenNetworkWindow);
     connect(buttons, &QDialogButtonBox::accepted, this, &DialupSettingsWindow::Confirm);
@@ -92,8 +90,14 @@ void DialupSettingsWindow::Show() {
     host_->setCurrentIndex(static_cast<int>(form_.hostName));
 }
 
+// The fields the user edits, into the form; the rest of the form is not shown.
+void DialupSettingsWindow::Take() {
+    form_.number = Utf8Of(number_->text());
+    form_.hostName = std::max(0, host_->currentIndex());
+}
+
 void DialupSettingsWindow::ChooseEntry(int entry) {
-    const std::int64_t host = form_.hostName;
+    const std::int64_t host = std::max(0, host_->currentIndex());
     if (auto loaded = LoadDialupEntry(settings_, entry, DefaultRandom())) form_ = *loaded;
     form_.hostName = host;
     Show();
@@ -105,6 +109,7 @@ void DialupSettingsWindow::OpenDeviceWindow() {
 }
 
 void DialupSettingsWindow::OpenNetworkWindow() {
+    Take();  // the number typed so far survives the reload
     RunNetworkSettingsWindow(settings_, view_, this);
     ReloadDialupHost(form_, settings_);
     Show();
@@ -112,6 +117,7 @@ void DialupSettingsWindow::OpenNetworkWindow() {
 
 void DialupSettingsWindow::Confirm() {
     if (!ok_->isEnabled()) return;
+    Take();
     if (SaveDialupForm(form_, settings_, view_)) accept();
 }
 

@@ -25,10 +25,12 @@ public:
                          QWidget* parent = nullptr);
 
     void Confirm();
+    // The form as last taken from the fields (at opening, entry changes, "설정" and OK).
     DialupForm Form() const { return form_; }
 
 private:
     void Show();
+    void Take();
     void ChooseEntry(int entry);
     void OpenDeviceWindow();
     void OpenNetworkWindow();

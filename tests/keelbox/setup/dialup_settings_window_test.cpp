@@ -68,7 +68,6 @@ TEST_F(DialupWindowTest, EntryChangeReloadsAndOkWritesTheShownEntry) {
     number->insert("1234");
     number->insert("a");  // the field takes digits only
     EXPECT_EQ(number->text(), "1234");
-    emit number->textEdited(number->text());
 
     window.Confirm();
     EXPECT_EQ(window.result(), QDialog::Accepted);
@@ -94,9 +93,12 @@ TEST_F(DialupWindowTest, CancelWritesNothingAndTheNetworkWindowsHostIsTakenBack)
         network->reject();
     });
     answer.start(10);
+    Child<QLineEdit>(window, "number")->setText("5550100");
     Child<QPushButton>(window, "hostSetup")->click();
     answer.stop();
     EXPECT_EQ(host->currentIndex(), 1);
+    EXPECT_EQ(Child<QLineEdit>(window, "number")->text(), "5550100")
+        << "the typed number is lost when the host is taken back";
     EXPECT_EQ(window.Form().hostId, "HOSTB01");
 
     Child<QDialogButtonBox>(window, "")->button(QDialogButtonBox::Cancel)->click();
