@@ -180,8 +180,8 @@ bool PrepareDemoFolder(const DemoSetup& setup, QString* failure) {
     if (!WriteEdiConfig(installation, config)) return Fail(failure, "cannot write the settings");
     if (!InstallScripts(config.ScriptDir, failure)) return false;
     auto comm = store->OpenKey(keelbox::SectionPath(root.toStdString(), keelbox::kComm), true);
-    if (!comm || !comm->WriteInteger("COM-TYPE", setup.comType) || !comm->WriteInteger("HOST-NAME", 0) ||
-        !comm->WriteText("HOST-IP0", "127.0.0.1") ||
+    if (!comm || !comm->WriteInteger("COM-TYPE", setup.comType) ||
+        !comm->WriteInteger("HOST-NAME", 0) || !comm->WriteText("HOST-IP0", "127.0.0.1") ||
         !comm->WriteText("HOST-PORT0", std::to_string(setup.hostPort)) ||
         !comm->WriteText("HOST-TIMEOUT0", "30"))
         return Fail(failure, "cannot write the host settings");
