@@ -2,8 +2,10 @@
 // answered like a user: the modem settings refused and then written, Cancel writing nothing,
 // the notice shown, and the daily-log list that drops logs older than a year and shows one.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
@@ -11,7 +13,9 @@
 #include <thread>
 
 #include "keelbox/frame/settings.h"
+#include "keelbox/frame/stored_password.h"
 #include "platform/text/cp949.h"
+#include "tests/keelbox/dialup/dialup_host_fixture.h"
 #include "tests/keelbox/exports_e2e/exports_fixture.h"
 #include "tests/keelbox/exports_e2e/user_driver.h"
 #include "tests/platform/serial/pty_peer.h"
@@ -133,6 +137,53 @@ TEST_F(SettingsWindowsE2E, CommSetupFindsTheModemBehindAPortLink) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(shownPort, QStringLiteral("COM3"));
     EXPECT_EQ(TextValue(kComm, "PORT"), "COM3");
+}
+
+// The dial-up windows reached from the user settings (EnvSetup), over the sandbox dial-up
+// service with two modems: the entry's number, and the device with its outside-line prefix.
+TEST_F(SettingsWindowsE2E, DialupWindowsFromTheUserSettingsWriteTheEntryAndTheDevice) {
+    DialupSandbox dialup;
+    ASSERT_TRUE(dialup.Start({"--device", "modem:Modem A", "--device", "modem:Modem B"}));
+    SetInt(kComm, "COM-TYPE", 1);
+    QStringList devices;
+    bool okEnabled = false;
+    UserDriver user;
+    user.Expect("user settings", Named("UserSettingsWindow"),
+                [](QWidget* w) { ClickLater(ButtonOf(w, QStringLiteral("linkSetup"))); })
+        .Expect("dial-up settings", Named("DialupSettingsWindow"),
+                [&](QWidget* w) {
+                    okEnabled = ButtonOf(w, QStringLiteral("ok"))->isEnabled();
+                    w->findChild<QLineEdit*>("number")->setText("0701234");
+                    ClickLater(ButtonOf(w, QStringLiteral("modemSetup")));
+                })
+        .Expect("dial-up device", Named("DialupDeviceWindow"),
+                [&](QWidget* w) {
+                    auto* list = w->findChild<QComboBox*>("device");
+                    for (int i = 0; i < list->count(); ++i)
+                        devices << list->itemText(i);
+                    list->setCurrentIndex(1);
+                    w->findChild<QLineEdit*>("extNumber")->setText("8");
+                    w->findChild<QCheckBox*>("extUse")->setChecked(true);
+                    ClickLater(ButtonOf(w, QStringLiteral("ok")));
+                })
+        .Expect(
+            "dial-up settings again", Named("DialupSettingsWindow"),
+            [](QWidget* w) { ClickLater(ButtonOf(w, QStringLiteral("ok"))); }, true)
+        .Expect(
+            "user settings again", Named("UserSettingsWindow"),
+            [](QWidget* w) { ClickLater(ButtonOf(w, QStringLiteral("ok"))); }, true);
+    EXPECT_EQ(kb().EnvSetup(Root()), 1);
+    ExpectNoSurprises(user);
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(devices, QStringList({QStringLiteral("Modem A"), QStringLiteral("Modem B")}));
+    EXPECT_EQ(IntValue(kComm, "COM-TYPE"), 1);
+    EXPECT_EQ(IntValue(kComm, "PPP-SCRIPT"), 0);
+    EXPECT_EQ(TextValue(kComm, "PPP-NUM0"), "0701234");
+    // The entry's default user went in scrambled, never as its plain text.
+    EXPECT_EQ(keelbox::DecodePppText(TextValue(kComm, "PPP-ID0")), "pumo");
+    EXPECT_EQ(TextValue(kComm, "MODEM-DEVICE"), "Modem B");
+    EXPECT_EQ(TextValue(kComm, "MODEM-EXTNUM"), "8");
+    EXPECT_EQ(IntValue(kComm, "MODEM-EXTUSE"), 1);
 }
 
 TEST_F(SettingsWindowsE2E, InformationShowsTheNoticeOfTheResultFolder) {
