@@ -186,7 +186,8 @@ TEST_F(FlowsTest, RunsThatNeverReachAHost) {
     } cases[] = {
         {"dial-up link without an entry", 1, 0, "7324", send_result::kHostSettingsMissing,
          "먼저 PPP접속 설정을 확인하시기 바랍니다."},
-        {"modem link", 2, 0, "7324", send_result::kNeverBegan, "모뎀 접속을 사용할 수 없습니다"},
+        {"modem link without a port", 2, 0, "7324", send_result::kNeverBegan,
+         "포트오픈 : 포트 열기 실패입니다.[IC]"},
         {"no host entry", 0, -1, "7324", send_result::kHostSettingsMissing,
          "먼저 인터넷접속 설정을 확인하시기 바랍니다."},
         {"port that is no port", 0, 0, "70000", send_result::kHostSettingsMissing,
