@@ -1,6 +1,7 @@
 // CommSetup, Information and LogDisplay through the staged libkeelbox.so, their windows
 // answered like a user: the modem settings refused and then written, Cancel writing nothing,
-// the notice shown, and the daily-log list that drops logs older than a year and shows one.
+// the modem search on a port link, the notice shown, and the daily-log list that drops logs
+// older than a year and shows one; and the dial-up windows reached from EnvSetup.
 
 #include <QCheckBox>
 #include <QComboBox>
