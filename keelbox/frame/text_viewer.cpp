@@ -32,7 +32,8 @@ std::optional<std::filesystem::path> ViewerFile(ViewerMode mode,
     std::string_view name = mode == ViewerMode::ErrorList ? "error.Log"
                             : mode == ViewerMode::Notice  ? "notice.inf"
                                                           : logName;
-    if (!platform::fs::IsPlainFileName(name)) return std::nullopt;
+    // Without a result folder the name would be looked for in the working folder.
+    if (resultDir.empty() || !platform::fs::IsPlainFileName(name)) return std::nullopt;
     if (auto found = platform::fs::FindFileNoCase(resultDir, name)) return *found;
     return resultDir / std::string(name);
 }

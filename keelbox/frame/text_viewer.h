@@ -38,7 +38,7 @@ struct ViewerPage {
 
 // The file a mode shows in the result folder, found without regard to case (the library
 // writes some of its files under one case and opens them under another). For a log, the name
-// must be a plain file name; nothing otherwise.
+// must be a plain file name. Nothing for a bad name or an empty folder.
 std::optional<std::filesystem::path> ViewerFile(ViewerMode mode,
                                                 const std::filesystem::path& resultDir,
                                                 std::string_view logName = {});

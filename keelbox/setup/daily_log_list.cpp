@@ -41,6 +41,8 @@ std::vector<std::string> ListDailyLogs(const std::filesystem::path& resultDir,
                                        const platform::clock::LocalDateTime& today) {
     const std::string cutoff = LogCutoffDate(today);
     std::vector<std::string> logs;
+    // An empty folder would stand for the working folder, whose logs are not ours to delete.
+    if (resultDir.empty()) return logs;
     for (const std::string& name : platform::fs::ListRegularFiles(resultDir)) {
         if (!IsLogName(name)) continue;
         if (OlderThan(name, cutoff)) {

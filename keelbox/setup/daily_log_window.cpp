@@ -103,8 +103,9 @@ void RunDailyLogWindow(const Settings& settings, View& view, QWidget* parent) {
 }
 
 void RunNoticeViewer(const Settings& settings, View& view, QWidget* parent) {
+    // Without a result folder there is no notice to show: the viewer says so and opens empty.
     auto file = ViewerFile(ViewerMode::Notice, ResultFolder(settings));
-    ShowViewerOf(ViewerMode::Notice, file.value_or(ResultFolder(settings) / "notice.inf"), view,
+    ShowViewerOf(ViewerMode::Notice, file.value_or(std::filesystem::path()), view,
                  TopMost(settings), parent);
 }
 

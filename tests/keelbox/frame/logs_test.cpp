@@ -182,11 +182,23 @@ TEST(TextViewerTest, EachModeFindsItsFileWithoutRegardToCaseAndTellsWhatIsAmiss)
     const Case cases[] = {
         {ViewerMode::ErrorList, "", "", "오류 내역은 다음과 같습니다. !!", {"e1"}, {}},
         {ViewerMode::Notice, "", "공지사항", "공지사항은 다음과 같습니다. !!", {"공지 1"}, {}},
-        {ViewerMode::Log, "20261212.LOG", "처리내역", "처리 내역은 다음과 같습니다. !!",
-         {"[LOG]", "MSG: 완료"}, {}},
-        {ViewerMode::Log, "20261213.log", "처리내역", "처리 내역은 다음과 같습니다. !!", {},
+        {ViewerMode::Log,
+         "20261212.LOG",
+         "처리내역",
+         "처리 내역은 다음과 같습니다. !!",
+         {"[LOG]", "MSG: 완료"},
+         {}},
+        {ViewerMode::Log,
+         "20261213.log",
+         "처리내역",
+         "처리 내역은 다음과 같습니다. !!",
+         {},
          {"내역이 없습니다."}},
-        {ViewerMode::Log, "folder.log", "처리내역", "처리 내역은 다음과 같습니다. !!", {},
+        {ViewerMode::Log,
+         "folder.log",
+         "처리내역",
+         "처리 내역은 다음과 같습니다. !!",
+         {},
          {"내역 파일을 열수 없습니다."}},
     };
     for (const Case& c : cases) {
@@ -203,6 +215,7 @@ TEST(TextViewerTest, EachModeFindsItsFileWithoutRegardToCaseAndTellsWhatIsAmiss)
     // A log name from outside must stay inside the result folder.
     for (const char* name : {"../20261212.log", "", "a/b.log", ".."})
         EXPECT_FALSE(ViewerFile(ViewerMode::Log, dir, name)) << name;
+    EXPECT_FALSE(ViewerFile(ViewerMode::Notice, ""));
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ TEST(DailyLogListTest, ListsLogsAndDeletesThoseOlderThanAYear) {
             EXPECT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_TRUE(fs::is_directory(dir / "20200102.log"));
     EXPECT_TRUE(ListDailyLogs(dir / "missing", LocalDateTime{2026, 12, 12}).empty());
+
+    // With no result folder set, the working folder's logs are left alone.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    testing::WriteBytes(dir / "19990101.log", "x");
+    EXPECT_TRUE(ListDailyLogs("", LocalDateTime{2026, 12, 12}).empty());
+    fs::current_path(before);
+    EXPECT_TRUE(fs::exists(dir / "19990101.log"));
 }
 
 TEST(DailyLogListTest, DeleteAndViewNeedAChoiceAndStayInTheFolder) {
