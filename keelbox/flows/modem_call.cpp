@@ -88,7 +88,11 @@ std::string TransferRefusalText(platform::serial::Protocol protocol, bool sendin
 std::optional<ModemPort> ModemPortOf(const ModemSettings& modem) {
     const std::optional<int> number = platform::serial::PortNumberOf(modem.port);
     if (!number) return std::nullopt;
-    const std::string speed = modem.speed.empty() ? "9600" : modem.speed;
+    std::string speed = modem.speed.empty() ? "9600" : modem.speed;
+    // The settings offer the modem speeds 14400 and 28800, which a terminal line does not
+    // have; the line then runs at the next speed above, which the modem takes as well.
+    if (speed == "14400") speed = "19200";
+    if (speed == "28800") speed = "38400";
     return ModemPort{platform::serial::DeviceOfPort(*number), speed + ",n,8,1"};
 }
 

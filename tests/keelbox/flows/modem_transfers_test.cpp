@@ -293,6 +293,11 @@ TEST(ModemScriptChoice, PortNamesGiveDevicesAndFraming) {
     EXPECT_EQ(port->framing, "9600,n,8,1");
     modem.speed = "38400";
     EXPECT_EQ(ModemPortOf(modem)->framing, "38400,n,8,1");
+    // The modem speeds a terminal line lacks open the line at the next speed above.
+    modem.speed = "14400";
+    EXPECT_EQ(ModemPortOf(modem)->framing, "19200,n,8,1");
+    modem.speed = "28800";
+    EXPECT_EQ(ModemPortOf(modem)->framing, "38400,n,8,1");
     modem.port = "LPT";
     EXPECT_FALSE(ModemPortOf(modem));
 }
