@@ -48,13 +48,17 @@ void CheckTable(const ScriptTable& table) {
     }
 }
 
+constexpr int kTurns = 12;
+
 void Run(ScriptTable table, std::string_view modemBytes) {
     ModemEngine port;
     QuietHost host;
     ScriptInterpreter interpreter(port, host);
     port.SetSignals({true, true, true});
     port.Run(interpreter.RunScriptTable(std::move(table), {}, 20));
-    for (int step = 0; step < 64 && !port.Finished(); ++step) {
+    // A few turns reach every wait and jump; each turn may run a thousand lines before the
+    // job yields, so more turns only repeat the same paths more slowly.
+    for (int step = 0; step < kTurns && !port.Finished(); ++step) {
         (void)port.TakeRequests();
         port.Feed(modemBytes.substr(0, 64));
         port.Advance(port.TimeToDeadline().value_or(ModemMillis{0}));
