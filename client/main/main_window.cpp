@@ -25,6 +25,7 @@
 #include "client/main/qt_message_service.h"
 #include "client/main/startup.h"
 #include "client/settings/edi_config.h"
+#include "client/settings/firm_ini.h"
 #include "client/settings/paths.h"
 #include "platform/fs/fs.h"
 #include "platform/text/cp949.h"
@@ -288,6 +289,21 @@ QMenuBar* TfmMain::BuildSubMainMenu() {
 
 // ---- background ----
 
+// The start picture chosen in the screen settings, from the picture folder; the drawn one
+// when none is chosen or the file is missing or no picture.
+void TfmMain::ShowStartPicture(QLabel* picture) const {
+    const QString name = FirmIni(ctx_.paths.SettingsFile).MainPicture();
+    const QByteArray utf8 = name.toUtf8();
+    QPixmap chosen;
+    if (platform::fs::IsPlainFileName(std::string_view(utf8.constData(), utf8.size()))) {
+        const std::optional<std::filesystem::path> file =
+            platform::fs::FindFileNoCase(ctx_.paths.PictureFolder.toStdString(),
+                                         std::string_view(utf8.constData(), utf8.size()));
+        if (file) chosen.load(QString::fromStdString(file->string()));
+    }
+    picture->setPixmap(chosen.isNull() ? BackgroundPicture(picture->size()) : chosen);
+}
+
 QWidget* TfmMain::BuildBackground() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("ClientScrollBox"));
@@ -297,7 +313,8 @@ QWidget* TfmMain::BuildBackground() {
     auto* picture = new QLabel(box);
     picture->setObjectName(QStringLiteral("Image0"));
     picture->setGeometry(0, 0, kPictureWidth, height);
-    picture->setPixmap(BackgroundPicture(QSize(kPictureWidth, height)));
+    picture->setScaledContents(true);
+    ShowStartPicture(picture);
 
     const struct {
         const char* name;
@@ -524,6 +541,9 @@ void TfmMain::MenuItem60Click(const QString& caption) {
 
 void TfmMain::mnuSetupClick(int page) {
     if (openers_.config) openers_.config(this, page);
+    // The screen page may have chosen another start picture.
+    if (auto* picture = background_->findChild<QLabel*>(QStringLiteral("Image0")))
+        ShowStartPicture(picture);
 }
 
 void TfmMain::N23Click() {

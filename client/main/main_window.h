@@ -128,6 +128,7 @@ private:
     QMenuBar* BuildMainMenu();
     QMenuBar* BuildSubMainMenu();
     QWidget* BuildBackground();
+    void ShowStartPicture(QLabel* picture) const;
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
                      std::function<void()> handler, bool enabled = true);
     void AddWorkWindow(QWidget* window);

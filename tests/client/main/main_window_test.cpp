@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -24,6 +26,7 @@
 #include "client/main/file_view.h"
 #include "client/main/scripted_messages.h"
 #include "client/settings/edi_config.h"
+#include "client/settings/firm_ini.h"
 #include "client/settings/paths.h"
 #include "keelbox/frame/password_key.h"
 #include "platform/registry/registry.h"
@@ -473,6 +476,38 @@ TEST_F(MainWindowTest, CommunicationSettingsFillTheTerminalLoginOnlyAfterOk) {
     const QByteArray ini = wbtest::ReadAll(paths.TerminalSettingsFile);
     for (const char* line : {"Port=COM3", "BaudRate=9600", "ID=APT0001", "Password=pw12"})
         EXPECT_TRUE(ini.contains(line)) << line << "\n" << ini.toStdString();
+}
+
+TEST_F(MainWindowTest, StartPictureIsTheOneChosenInTheScreenSettings) {
+    QDir().mkpath(paths.PictureFolder);
+    const auto writePicture = [&](const char* name, Qt::GlobalColor colour) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(paths.PictureFolder + QString::fromLatin1(name), "BMP"));
+    };
+    writePicture("Main_Red.bmp", Qt::red);
+    writePicture("Main_Blue.bmp", Qt::blue);
+    const FirmIni ini(paths.SettingsFile);
+    const auto shown = [](TfmMain& w) {
+        return w.Background()->findChild<QLabel*>(QStringLiteral("Image0"))->pixmap().toImage();
+    };
+
+    ASSERT_TRUE(ini.SetMainPicture(QStringLiteral("MAIN_RED.BMP")));  // found without case
+    WindowOpeners openers;
+    openers.config = [&](QWidget*, int) { ASSERT_TRUE(ini.SetMainPicture("Main_Blue.bmp")); };
+    auto w = Make({}, {}, openers);
+    EXPECT_EQ(shown(*w).pixelColor(0, 0), QColor(Qt::red));
+
+    // The screen settings choose another picture; the background shows it at once.
+    w->findChild<QAction*>(QStringLiteral("mnuSetupScreen"))->trigger();
+    EXPECT_EQ(shown(*w).pixelColor(0, 0), QColor(Qt::blue));
+
+    // A name that is no plain file name, or a missing file, gives the drawn picture.
+    for (const char* name : {"../Main_Red.bmp", "Main_Gone.bmp"}) {
+        ASSERT_TRUE(ini.SetMainPicture(QString::fromLatin1(name)));
+        auto drawn = Make();
+        EXPECT_GT(shown(*drawn).width(), 4) << name;
+    }
 }
 
 }  // namespace
