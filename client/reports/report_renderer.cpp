@@ -1,6 +1,7 @@
 #include "client/reports/report_renderer.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -24,6 +25,32 @@ double PointSize(TTextSize size) {
             break;
     }
     return 9.5;
+}
+
+// Draws the text where drawText would put it, but each run between blanks on its own: the
+// embedded font's blank comes back as a control character when the text is copied out of a
+// PDF, while a gap between runs comes back as blanks. On paper nothing changes.
+void DrawTextInRuns(QPainter& painter, const QRectF& box, int flags, const QString& text) {
+    if (!text.contains(u' ')) {
+        painter.drawText(box, flags, text);
+        return;
+    }
+    const QRectF placed = painter.boundingRect(box, flags, text);
+    const QFontMetricsF metrics(painter.font());
+    const double baseline = placed.top() + metrics.ascent();
+    qsizetype start = 0;
+    while (start < text.size()) {
+        if (text[start] == u' ') {
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u' ')
+            ++end;
+        const double x = placed.left() + metrics.horizontalAdvance(text.left(start));
+        painter.drawText(QPointF(x, baseline), text.mid(start, end - start));
+        start = end;
+    }
 }
 
 }  // namespace
@@ -63,7 +90,7 @@ bool PaintReport(const TReport& report, QPagedPaintDevice& device) {
                 current = &it->second;
             }
             const QRectF inner = box.adjusted(scale, 0, -scale, 0);
-            painter.drawText(inner, int(item.align) | Qt::TextSingleLine, item.text);
+            DrawTextInRuns(painter, inner, int(item.align) | Qt::TextSingleLine, item.text);
         }
     }
     return painter.end();

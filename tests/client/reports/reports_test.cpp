@@ -251,20 +251,23 @@ TEST_F(ReportsTest, TheBatchWindowPrintsThroughTheOptionsWindow) {
     window.close();
 }
 
-// The text of a PDF file as pdftotext reads it back line by line, without any white space
-// (the spaces of the embedded font come back as control characters).
+// The text of a PDF file as pdftotext reads it back line by line, without any white space.
+// Text copied out of the file holds no control characters where the page shows blanks.
 QString PdfText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression("[\\s\\x{1}]"));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_FALSE(text.contains(QRegularExpression("[\\x{0}-\\x{8}\\x{e}-\\x{1f}]")))
+        << path.toStdString();
+    return QString(text).remove(QRegularExpression("\\s"));
 }
 
 // Whether the parts appear in this order (white space ignored).
 ::testing::AssertionResult InOrder(const QString& text, const QStringList& parts) {
     qsizetype at = 0;
     for (const QString& part : parts) {
-        const QString bare = QString(part).remove(QRegularExpression("[\\s\\x{1}]"));
+        const QString bare = QString(part).remove(QRegularExpression("\\s"));
         const qsizetype found = text.indexOf(bare, at);
         if (found < 0)
             return ::testing::AssertionFailure()
