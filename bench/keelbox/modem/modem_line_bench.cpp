@@ -16,11 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace serial_test;
 
-constexpr std::size_t kSize = 1 << 20;
-
-struct Folders : BenchFolders {
-    Folders() : BenchFolders("wb-modem-bench", kSize) {}
-};
+constexpr std::size_t kSize = kBenchFileSize;
+constexpr const char* kFolders = "wb-modem-bench";
 
 keelbox::ModemTask<int> SendJob(keelbox::ModemEngine& engine, fs::path file) {
     co_return co_await engine.Transfer(
@@ -28,7 +25,7 @@ keelbox::ModemTask<int> SendJob(keelbox::ModemEngine& engine, fs::path file) {
 }
 
 void BM_ZmodemThroughTheModemLine(benchmark::State& state) {
-    Folders folders;
+    BenchFolders folders(kFolders, kSize);
     for (auto _ : state) {
         PtyPair pty;
         platform::serial::SerialPort port;
@@ -46,10 +43,7 @@ void BM_ZmodemThroughTheModemLine(benchmark::State& state) {
 }
 
 void BM_ZmodemDirect(benchmark::State& state) {
-    Folders folders;
-    for (auto _ : state)
-        SendDirect(folders.ours, folders.theirs);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    BenchZmodemDirect(state, kFolders);
 }
 
 BENCHMARK(BM_ZmodemThroughTheModemLine)

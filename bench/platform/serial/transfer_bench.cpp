@@ -16,14 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace serial_test;
 
-constexpr std::size_t kSize = 1 << 20;
-
-struct Folders : BenchFolders {
-    Folders() : BenchFolders("wb-serial-bench", kSize) {}
-};
+constexpr std::size_t kSize = kBenchFileSize;
+constexpr const char* kFolders = "wb-serial-bench";
 
 void BM_ZmodemThroughTheLayer(benchmark::State& state) {
-    Folders folders;
+    BenchFolders folders(kFolders, kSize);
     for (auto _ : state) {
         PtyPair pty;
         platform::serial::SerialPort port;
@@ -38,10 +35,7 @@ void BM_ZmodemThroughTheLayer(benchmark::State& state) {
 }
 
 void BM_ZmodemDirect(benchmark::State& state) {
-    Folders folders;
-    for (auto _ : state)
-        SendDirect(folders.ours, folders.theirs);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    BenchZmodemDirect(state, kFolders);
 }
 
 BENCHMARK(BM_ZmodemThroughTheLayer)->Unit(benchmark::kMillisecond)->Iterations(5);

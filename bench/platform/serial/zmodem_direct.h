@@ -4,6 +4,7 @@
 // the sender has ended; the receiving rz is then stopped (its wait for the sign-off is not
 // part of the figure).
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 #include "tests/platform/serial/pty_peer.h"
 
 namespace serial_test {
+
+// Each benchmark sends this much.
+inline constexpr std::size_t kBenchFileSize = 1 << 20;
 
 // The folders of a benchmark's two sides, made afresh with a random send file of `size`
 // bytes on our side, and removed afterwards.
@@ -50,6 +54,14 @@ inline void SendDirect(const std::filesystem::path& ours, const std::filesystem:
     if (!AwaitChild(sender, std::chrono::seconds(60), &status) || !ExitedWell(status)) std::abort();
     StopPeer(peer);
     ::close(slave);
+}
+
+// The anchor as a benchmark of its own; `name` keeps each program's folders apart.
+inline void BenchZmodemDirect(benchmark::State& state, const std::string& name) {
+    BenchFolders folders(name, kBenchFileSize);
+    for (auto _ : state)
+        SendDirect(folders.ours, folders.theirs);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBenchFileSize));
 }
 
 }  // namespace serial_test

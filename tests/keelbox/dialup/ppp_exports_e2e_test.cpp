@@ -25,10 +25,6 @@ Dialup Export(const char* name) {
     return handle != nullptr ? reinterpret_cast<Dialup>(dlsym(handle, name)) : nullptr;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 class PppExports : public ExportsE2E {
 protected:
     void SetUp() override {

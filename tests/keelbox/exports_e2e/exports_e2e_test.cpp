@@ -31,10 +31,6 @@ using keelbox::kComm;
 using keelbox::kUserInfo;
 using platform::text::ToCp949;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // The transfer window of a kind that waits for "시 작".
 bool IsWaitingTransferWindow(QWidget* w) {
     if (w->objectName() != "TransferDialog") return false;
@@ -86,22 +82,7 @@ int ClosedPort() {
     return port;
 }
 
-class Exports : public ExportsE2E {
-protected:
-    // A send file with a header entry for it; the library generates its header.
-    void AddSendFile(const std::string& name, const std::string& document,
-                     const std::string& receivers, const std::string& body) {
-        WriteFile(sendDir_ / name, body);
-        SetInt(kUserInfo, "HEADERCHECK", 1);
-        AddHeaderEntry(name, document, receivers);
-    }
-
-    static void ExpectNoSurprises(const UserDriver& user) {
-        EXPECT_TRUE(user.Pending().empty()) << "not reached: " << user.Pending().front();
-        EXPECT_TRUE(user.UnexpectedBoxes().empty()) << user.UnexpectedBoxes().front();
-        EXPECT_FALSE(user.GaveUp());
-    }
-};
+using Exports = ExportsE2E;
 
 TEST_F(Exports, SendsTwoFilesWithGeneratedHeadersAndTheReceiverSplitsThem) {
     AddSendFile("DATA1.TXT", "DOCA1", "APT0002;", "first document\r\n");

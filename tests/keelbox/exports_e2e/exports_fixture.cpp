@@ -118,6 +118,13 @@ void ExportsE2E::AddHeaderEntry(const std::string& file, const std::string& docu
     SetInt(keelbox::kHeaderInfo, "COUNT", headerEntries_);
 }
 
+void ExportsE2E::AddSendFile(const std::string& name, const std::string& document,
+                             const std::string& receivers, const std::string& body) {
+    WriteFile(sendDir_ / name, body);
+    SetInt(keelbox::kUserInfo, "HEADERCHECK", 1);
+    AddHeaderEntry(name, document, receivers);
+}
+
 void ExportsE2E::Post(const std::string& to, const std::string& kind, const std::string& document,
                       const std::string& body, const std::string& from) {
     const fs::path file = dir_ / ("post" + std::to_string(++posts_));

@@ -16,6 +16,10 @@
 
 namespace wbtest {
 
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // The registry root as the client computes it from a program folder with a Korean name: the
 // store keeps it as UTF-8, the exports get it as CP949.
 inline constexpr char kRootUtf8[] = "Riv32..home.관리사무소.NB";
@@ -41,6 +45,10 @@ protected:
     // One more "HEADERINFO" entry: send file, document name, receivers ("ID;ID;").
     void AddHeaderEntry(const std::string& file, const std::string& document,
                         const std::string& receivers, bool binary = false);
+
+    // A send file with a header entry for it; the library generates its header.
+    void AddSendFile(const std::string& name, const std::string& document,
+                     const std::string& receivers, const std::string& body);
 
     // A document waiting in a mailbox, as the host's post command puts it there.
     void Post(const std::string& to, const std::string& kind, const std::string& document,

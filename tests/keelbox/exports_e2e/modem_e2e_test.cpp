@@ -21,14 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using keelbox::kComm;
-using keelbox::kUserInfo;
 
 constexpr const char* kFirstNumber = "5550100";
 constexpr const char* kSecondNumber = "9,5550100";
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class ModemExports : public ExportsE2E {
 protected:
@@ -64,18 +59,6 @@ protected:
     }
     std::string ModemLog() const { return ReadFile(dir_ / "modem.log"); }
 
-    void AddSendFile(const std::string& name, const std::string& document,
-                     const std::string& body) {
-        WriteFile(sendDir_ / name, body);
-        SetInt(kUserInfo, "HEADERCHECK", 1);
-        AddHeaderEntry(name, document, "APT0002;");
-    }
-
-    static void ExpectNoSurprises(const UserDriver& user) {
-        EXPECT_TRUE(user.UnexpectedBoxes().empty()) << user.UnexpectedBoxes().front();
-        EXPECT_FALSE(user.GaveUp());
-    }
-
     fs::path ports_;
     modemhost::test::ModemProcess modem_;
 };
@@ -86,7 +69,7 @@ TEST_P(ModemProtocols, SendsAndTheReceiverFetchesOverTheModem) {
     SetText(kComm, "PROTOCOL", GetParam());
     StartModem({"--protocol", GetParam() == std::string("Kermit") ? "kermit" : "zmodem"});
     const std::string body = "first document\r\n" + std::string(30000, 'x') + "\r\n";
-    AddSendFile("DATA1.TXT", "DOCA1", body);
+    AddSendFile("DATA1.TXT", "DOCA1", "APT0002;", body);
     UserDriver user;
     EXPECT_EQ(kb().Send(Root()), 1) << DailyLog() << ModemLog();
     EXPECT_TRUE(Contains(DailyLog(), " [1개 파일] 송신 완료되었습니다. ")) << DailyLog();
@@ -103,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ModemProtocols, ::testing::Values("Zmodem", 
 
 TEST_F(ModemExports, TheSecondNumberTakesOverWhenTheFirstIsBusy) {
     StartModem({"--busy", kFirstNumber});
-    AddSendFile("DATA1.TXT", "DOCB1", "second number\r\n");
+    AddSendFile("DATA1.TXT", "DOCB1", "APT0002;", "second number\r\n");
     UserDriver user;
     EXPECT_EQ(kb().Send(Root()), 1) << DailyLog() << ModemLog();
     const std::string log = DailyLog();
@@ -142,12 +125,10 @@ TEST_F(ModemExports, AMissingScriptIsNamed) {
 TEST_F(ModemExports, SendReceiveSendsAp300AndReceivesTheBanksAnswer) {
     using namespace edihost::test;
     StartModem();
-    WriteFile(sendDir_ / "Ap3001", Ap300Head("G001", "20240110", "4") +
-                                       Ap300Row(1, "111-11-111111", "101", "1001", 50000) +
-                                       Ap300Row(2, "222-222-22222", "101", "1002", 70000) +
-                                       Ap300Tail(2, 120000));
-    SetInt(kUserInfo, "HEADERCHECK", 1);
-    AddHeaderEntry("Ap3001", "AP300", "NRB0000;");
+    AddSendFile("Ap3001", "AP300", "NRB0000;",
+                Ap300Head("G001", "20240110", "4") +
+                    Ap300Row(1, "111-11-111111", "101", "1001", 50000) +
+                    Ap300Row(2, "222-222-22222", "101", "1002", 70000) + Ap300Tail(2, 120000));
     UserDriver user;
     int sent = -5, received = -5;
     EXPECT_EQ(kb().SendReceive(Root(), &sent, &received), 1);
@@ -162,7 +143,7 @@ TEST_F(ModemExports, SendReceiveSendsAp300AndReceivesTheBanksAnswer) {
 
 TEST_F(ModemExports, DeliveryResultsArriveInTheResultFolder) {
     StartModem();
-    AddSendFile("DATA1.TXT", "DOCA1", "for the neighbour\r\n");
+    AddSendFile("DATA1.TXT", "DOCA1", "APT0002;", "for the neighbour\r\n");
     UserDriver user;
     ASSERT_EQ(kb().Send(Root()), 1) << DailyLog() << ModemLog();
     EXPECT_EQ(kb().ResultReceiveNoDlg(Root()), 1) << DailyLog() << ModemLog();

@@ -42,12 +42,6 @@ QStringList LinesOf(QWidget* window, const char* list) {
     return lines;
 }
 
-void ExpectNoSurprises(const UserDriver& user) {
-    EXPECT_TRUE(user.Pending().empty()) << "not reached: " << user.Pending().front();
-    EXPECT_TRUE(user.UnexpectedBoxes().empty()) << user.UnexpectedBoxes().front();
-    EXPECT_FALSE(user.GaveUp());
-}
-
 TEST_F(SettingsWindowsE2E, CommSetupRefusesAMissingNumberThenWritesTheModemSettings) {
     SetInt(kUserInfo, "WNDTOPCHECK", 1);
     bool onTop = false;

@@ -1,5 +1,7 @@
 #include "tests/keelbox/exports_e2e/user_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -95,6 +97,12 @@ QAbstractButton* ButtonOf(QWidget* window, const QString& nameOrText) {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
         if (button->text() == nameOrText) return button;
     return nullptr;
+}
+
+void ExpectNoSurprises(const UserDriver& user) {
+    EXPECT_TRUE(user.Pending().empty()) << "not reached: " << user.Pending().front();
+    EXPECT_TRUE(user.UnexpectedBoxes().empty()) << user.UnexpectedBoxes().front();
+    EXPECT_FALSE(user.GaveUp());
 }
 
 }  // namespace wbtest

@@ -63,6 +63,9 @@ private:
     QStringList seen_;
 };
 
+// Every expected window came, no unexpected box had to be closed and the driver never gave up.
+void ExpectNoSurprises(const UserDriver& user);
+
 // Clicks the button once control is back in the event loop.
 void ClickLater(QAbstractButton* button);
 
