@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <map>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 
 #include "client/data/codes.h"
+#include "client/data/sqlite_statement.h"
 #include "client/data/store_transaction.h"
 #include "client/edi/crash_points.h"
 #include "client/edi/send_journal.h"
@@ -24,8 +26,6 @@ namespace wardbank {
 namespace {
 
 constexpr qint64 kRecordLength = 100;
-// Row keys put into one result update; far below the length limit of a statement.
-constexpr std::size_t kIdsPerUpdate = 5000;
 // A received document larger than this is not a document of this service.
 constexpr qint64 kLargestDocument = 512LL * 1024 * 1024;
 
@@ -66,50 +66,129 @@ void Run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
     if (!RunStatement(db, sql, values, &error)) throw Refused{error};
 }
 
-QString Key(const QString& aptName, const QString& danJi, const QString& dong, const QString& ho,
-            const QString& icheDate) {
-    return aptName.trimmed() + u'\x1f' + danJi.trimmed() + u'\x1f' + dong.trimmed() + u'\x1f' +
-           ho.trimmed() + u'\x1f' + icheDate;
+// The bytes of a field with the blanks (and other white space) around them removed. Trail
+// bytes of a two-byte CP949 character are never white space, so this is the trimming of the
+// decoded text.
+std::string_view TrimmedBytes(std::string_view bytes) {
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!bytes.empty() && space(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && space(bytes.back()))
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
+std::string_view FieldBytes(const std::string& record, std::size_t offset, std::size_t width) {
+    if (offset >= record.size()) return {};
+    return std::string_view(record).substr(offset, width);
+}
+
+// A number field read from its bytes; blanks around the digits are allowed.
+qint64 DigitsField(const std::string& record, std::size_t offset, std::size_t width,
+                   const char* what) {
+    const std::string_view digits = TrimmedBytes(FieldBytes(record, offset, width));
+    bool ok = !digits.empty() && digits.size() <= 18;
+    qint64 value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') ok = false;
+        value = value * 10 + (c - '0');
+    }
+    if (!ok) return NumberField(record, offset, width, what);  // throws with the field's text
+    return value;
+}
+
+// The stored text of a row field as the bank writes it: CP949 bytes, trimmed. Place names
+// repeat through a batch, so each is converted once.
+class Cp949Cache {
+public:
+    const std::string& Trimmed(std::string_view utf8) { return memo_.ToCp949(TrimmedBytes(utf8)); }
+
+private:
+    platform::text::Cp949Memo memo_;
+};
+
+// The place of a row and the transfer date, as the bank's answer names it: apartment,
+// section, building and unit as CP949 bytes, and the date, apart by a byte no text holds.
+constexpr char kKeySeparator = '\x1f';
+void AppendKey(std::string& key, std::string_view aptName, std::string_view danJi,
+               std::string_view dong, std::string_view ho, std::string_view date) {
+    key.clear();
+    for (std::string_view part : {aptName, danJi, dong, ho}) {
+        key.append(part);
+        key.push_back(kKeySeparator);
+    }
+    key.append(date);
 }
 
 // The result document, record by record, inside the caller's transaction.
 class Ap400Reader {
 public:
-    Ap400Reader(const TReceiveProcessing& p, const QString& name) : p_(p), name_(name) {}
+    Ap400Reader(const TReceiveProcessing& p, const QString& name)
+        : p_(p),
+          name_(name),
+          load_(p.data.Database(),
+                "SELECT Apt2ID, AptName, DanJi, Dong, Ho, IcheDate, IcheMoney, BankCode FROM Apt2 "
+                "WHERE AptID = ? ORDER BY Apt2ID"),
+          answer_(p.data.Database(),
+                  "UPDATE Apt2 SET IcheYebu = ?, ResultID = ?, Rdate = ?, State = ? WHERE "
+                  "Apt2ID = ?") {}
 
     void Read(const std::string& bytes) {
-        today_ = p_.today.toString(QStringLiteral("yyyy-MM-dd"));
+        if (!load_.Prepared()) throw Refused{load_.Error()};
+        if (!answer_.Prepared()) throw Refused{answer_.Error()};
+        today_ = p_.today.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
         // Records of exactly 100 bytes; a short tail ends the document.
         for (std::size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength) {
             const std::string record = bytes.substr(at, kRecordLength);
-            const std::string kind = record.substr(0, 2);
+            const std::string_view kind = std::string_view(record).substr(0, 2);
             if (kind == "11")
                 Header(record);
             else if (kind == "22" && in_block_)
                 Row(record);
+            else if (kind == "22" && !skipped.empty() && skipping_)
+                ++skipped.back().rows;
             else if (kind == "33" && in_block_)
                 Trailer();
+            else if (kind == "33")
+                skipping_ = false;
         }
-        FlushResults();  // rows of a block whose trailer never came
     }
     std::vector<TEdiInfo> lines;
+    std::vector<TSkippedBlock> skipped;
 
 private:
+    struct StoredRow {
+        int apt2Id = 0;
+        qint64 amount = 0;
+        QString bankCode;
+    };
+    struct Candidates {
+        std::vector<StoredRow> rows;
+        std::size_t next = 0;  // the first not yet answered by this document
+    };
+
     void Header(const std::string& record) {
-        in_block_ = false;
+        in_block_ = skipping_ = false;
         const QString code = Field(record, 2, 10).trimmed();
-        const QString date = DateField(record, 38);
-        const qint64 aptId = NumberField(record, 94, 4, "자료번호");
         QSqlQuery inst(p_.data.Database());
+        QString error;
         if (!RunStatement(inst,
                           QStringLiteral("SELECT Name FROM UserCode WHERE APID = ? AND APIN = ? "
                                          "ORDER BY Rec LIMIT 1"),
-                          {code, name_}, nullptr) ||
-            !inst.next())
-            return;  // not registered for this document: the block is skipped
+                          {code, name_}, &error))
+            throw Refused{Text("기관 정보를 읽을 수 없습니다: ") + error};
+        if (!inst.next()) {
+            // Not registered for this document: the block is skipped, and said so.
+            skipped.push_back({code, 0});
+            skipping_ = true;
+            return;
+        }
+        // Read only for a block that is applied: a bad field of a skipped one changes nothing.
+        const QString date = DateField(record, 38);
+        const qint64 aptId = NumberField(record, 94, 4, "자료번호");
         line_ = {kWorkApartmentBanking, inst.value(0).toString(), name_, 0, 0};
         totals_ = {};
-        current_date_ = date;
+        current_date_ = date.toStdString();
         // The batch named must be the one this institution sent for this date; results are
         // never put into another batch. The batches sent after it in the same block (same
         // institution, date and send) follow it, each closed by its own "33".
@@ -117,8 +196,9 @@ private:
         if (!RunStatement(first,
                           QStringLiteral("SELECT SendDate, Stime FROM Apt1 WHERE AptID = ? AND "
                                          "TRIM(GiganID) = ? AND IcheDate = ?"),
-                          {aptId, code, date}, nullptr) ||
-            !first.next()) {
+                          {aptId, code, date}, &error))
+            throw Refused{Text("이체자료를 읽을 수 없습니다: ") + error};
+        if (!first.next()) {
             if (p_.log)
                 p_.log(Text("수신 결과의 자료번호 %1 (기관 %2, 이체일자 %3)에 해당하는 자료가 "
                             "없어 그 결과를 반영하지 않았습니다: %4")
@@ -130,71 +210,67 @@ private:
         }
         block_batches_.clear();
         QSqlQuery block(p_.data.Database());
-        RunStatement(
-            block,
-            QStringLiteral("SELECT AptID FROM Apt1 WHERE TRIM(GiganID) = ? AND IcheDate = ? "
-                           "AND SendDate IS ? AND Stime IS ? AND AptID >= ? ORDER BY AptID"),
-            {code, date, first.value(0), first.value(1), aptId}, nullptr);
+        if (!RunStatement(
+                block,
+                QStringLiteral("SELECT AptID FROM Apt1 WHERE TRIM(GiganID) = ? AND IcheDate = ? "
+                               "AND SendDate IS ? AND Stime IS ? AND AptID >= ? ORDER BY AptID"),
+                {code, date, first.value(0), first.value(1), aptId}, &error))
+            throw Refused{Text("이체자료를 읽을 수 없습니다: ") + error};
         while (block.next())
             block_batches_.push_back(block.value(0).toInt());
+        if (block.lastError().isValid())
+            throw Refused{Text("이체자료를 읽을 수 없습니다: ") + block.lastError().text()};
         segment_ = 0;
         apt_id_ = int(aptId);
         in_block_ = true;
         LoadRows();
     }
 
+    // The rows of the current batch by place and date, in index order; each answer takes
+    // the first of its place that this document has not answered yet.
     void LoadRows() {
-        first_row_.clear();
-        QSqlQuery q(p_.data.Database());
-        q.setForwardOnly(true);
-        RunStatement(q,
-                     QStringLiteral("SELECT Apt2ID, AptName, DanJi, Dong, Ho, IcheDate, IcheMoney, "
-                                    "BankCode FROM Apt2 WHERE AptID = ? ORDER BY Apt2ID"),
-                     {apt_id_}, nullptr);
-        while (q.next()) {
-            const QString key =
-                Key(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                    q.value(4).toString(), q.value(5).toString());
-            first_row_.try_emplace(
-                key, StoredRow{q.value(0).toInt(), q.value(6).toLongLong(), q.value(7).toString()});
+        candidates_.clear();
+        load_.BindInt(1, apt_id_);
+        std::string key;
+        SqliteStatement::TStep step;
+        while ((step = load_.Step()) == SqliteStatement::TStep::Row) {
+            key.clear();
+            for (int column = 1; column <= 4; ++column) {
+                key.append(places_.Trimmed(load_.Utf8(column)));
+                key.push_back(kKeySeparator);
+            }
+            key.append(load_.Utf8(5));
+            candidates_[key].rows.push_back(
+                {int(load_.Int(0)), load_.Int(6), QString::fromUtf8(load_.Utf8(7))});
         }
+        if (step == SqliteStatement::TStep::Failed)
+            throw Refused{Text("이체자료의 내역을 읽을 수 없습니다: ") + load_.Error()};
     }
 
     void Row(const std::string& record) {
-        const QString bank = Field(record, 7, 2);
-        const QString aptName = Field(record, 23, 16), danJi = Field(record, 39, 10),
-                      dong = Field(record, 49, 10), ho = Field(record, 59, 10);
-        const qint64 amount = NumberField(record, 79, 7, "이체금액");
-        const QString flag = Field(record, 93, 1);
-        const QString result = Field(record, 94, 4);
-        const QString& today = today_;
-        const QString key = Key(aptName, danJi, dong, ho, current_date_);
-        QSqlDatabase db = p_.data.Database();
+        const qint64 amount = DigitsField(record, 79, 7, "이체금액");
+        const std::string_view flag = FieldBytes(record, 93, 1);
+        const std::string_view result = FieldBytes(record, 94, 4);
+        AppendKey(key_, TrimmedBytes(FieldBytes(record, 23, 16)),
+                  TrimmedBytes(FieldBytes(record, 39, 10)),
+                  TrimmedBytes(FieldBytes(record, 49, 10)),
+                  TrimmedBytes(FieldBytes(record, 59, 10)), current_date_);
         StoredRow row;
-        if (auto it = first_row_.find(key); it != first_row_.end()) {
-            row = it->second;
-            pending_[row.apt2Id] = {flag, result};
+        auto it = candidates_.find(key_);
+        if (it != candidates_.end() && it->second.next < it->second.rows.size()) {
+            row = it->second.rows[it->second.next++];
+            answer_.BindUtf8(1, Utf8Of(flag));
+            answer_.BindUtf8(2, Utf8Of(result));
+            answer_.BindUtf8(3, today_);
+            answer_.BindInt(4, kStateReceived);
+            answer_.BindInt(5, row.apt2Id);
+            if (!answer_.Run()) throw Refused{answer_.Error()};
         } else {
-            const QString d = dong.trimmed(), h = ho.trimmed();
-            QSqlQuery insert(db);
-            QString error;
-            if (!RunStatement(
-                    insert,
-                    QStringLiteral("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, "
-                                   "IcheMoney, IcheYebu, ResultID, NabBuName, AptName, "
-                                   "DanJi, Dong, DongInt, Ho, HoInt, Rdate, State) "
-                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                    {apt_id_, bank, Field(record, 9, 14).trimmed(), current_date_, amount, flag,
-                     result, Field(record, 69, 10).trimmed(), aptName.trimmed(), danJi.trimmed(), d,
-                     WholeNumberOrZero(d), h, WholeNumberOrZero(h), today, int(kStateReceived)},
-                    &error))
-                throw Refused{error};
-            row = {insert.lastInsertId().toInt(), amount, bank};
-            first_row_.try_emplace(key, row);
+            row = InsertAnswer(record, amount);
         }
         totals_.TotNo += 1;
         totals_.TotMon += row.amount;
-        if (flag == QLatin1String(kFlagTransferred)) {
+        if (flag == kFlagTransferred) {
             bool numeric = false;
             const int code = row.bankCode.trimmed().toInt(&numeric);
             if (numeric && code == 35) {
@@ -209,42 +285,43 @@ private:
         line_.amount += row.amount;
     }
 
-    // The results read so far, written with one statement for each result and up to
-    // kIdsPerUpdate rows: a document of a hundred thousand rows would otherwise take as many
-    // statements. A row named twice keeps its last result, as when each was written at once.
-    void FlushResults() {
-        std::map<std::pair<QString, QString>, std::vector<int>> byResult;
-        for (const auto& [apt2Id, outcome] : pending_)
-            byResult[outcome].push_back(apt2Id);
-        pending_.clear();
-        const QString& today = today_;
-        for (const auto& [outcome, ids] : byResult) {
-            for (std::size_t from = 0; from < ids.size(); from += kIdsPerUpdate) {
-                QString list;
-                const std::size_t to = std::min(ids.size(), from + kIdsPerUpdate);
-                list.reserve(int(to - from) * 8);
-                for (std::size_t i = from; i < to; ++i) {
-                    if (i > from) list += u',';
-                    list += QString::number(ids[i]);
-                }
-                Run(p_.data.Database(),
-                    QStringLiteral("UPDATE Apt2 SET IcheYebu = ?, ResultID = ?, Rdate = ?, "
-                                   "State = ? WHERE Apt2ID IN (%1)")
-                        .arg(list),
-                    {outcome.first, outcome.second, today, int(kStateReceived)});
-            }
-        }
+    // An answer for no row of the batch becomes a row of its own, already answered.
+    StoredRow InsertAnswer(const std::string& record, qint64 amount) {
+        const QString bank = Field(record, 7, 2);
+        const QString d = Field(record, 49, 10).trimmed(), h = Field(record, 59, 10).trimmed();
+        QSqlQuery insert(p_.data.Database());
+        QString error;
+        if (!RunStatement(
+                insert,
+                QStringLiteral("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, "
+                               "IcheYebu, ResultID, NabBuName, AptName, DanJi, Dong, DongInt, Ho, "
+                               "HoInt, Rdate, State) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {apt_id_, bank, Field(record, 9, 14).trimmed(),
+                 QString::fromStdString(current_date_), amount, Field(record, 93, 1),
+                 Field(record, 94, 4), Field(record, 69, 10).trimmed(),
+                 Field(record, 23, 16).trimmed(), Field(record, 39, 10).trimmed(), d,
+                 WholeNumberOrZero(d), h, WholeNumberOrZero(h), QString::fromStdString(today_),
+                 int(kStateReceived)},
+                &error))
+            throw Refused{error};
+        return {insert.lastInsertId().toInt(), amount, bank};
+    }
+
+    // Flags and codes are letters and digits; anything else is taken as CP949 text.
+    const std::string& Utf8Of(std::string_view bytes) {
+        scratch_.assign(bytes);
+        if (!platform::text::IsAscii(bytes)) scratch_ = platform::text::FromCp949(bytes);
+        return scratch_;
     }
 
     void Trailer() {
-        FlushResults();
         Run(p_.data.Database(),
             QStringLiteral("UPDATE Apt1 SET E1TotNo = ?, E1TotMon = ?, E1JunNo = ?, E1JunMon = ?, "
                            "E1JoNo = 0, E1JoMon = 0, E1SucNo = ?, E1SucMon = ?, State = ?, "
                            "Rdate = ?, TotNo = ?, TotMoney = ? WHERE AptID = ?"),
             {totals_.TotNo, totals_.TotMon, totals_.JunNo, totals_.JunMon, totals_.SucNo,
-             totals_.SucMon, int(kStateReceived), p_.today.toString(QStringLiteral("yyyy-MM-dd")),
-             totals_.TotNo, totals_.TotMon, apt_id_});
+             totals_.SucMon, int(kStateReceived), QString::fromStdString(today_), totals_.TotNo,
+             totals_.TotMon, apt_id_});
         lines.push_back(line_);
         // The next batch of the block, when the sender put several into it.
         if (++segment_ < block_batches_.size()) {
@@ -257,22 +334,19 @@ private:
         }
     }
 
-    struct StoredRow {
-        int apt2Id = 0;
-        qint64 amount = 0;
-        QString bankCode;
-    };
     const TReceiveProcessing& p_;
     QString name_;
+    SqliteStatement load_, answer_;
     bool in_block_ = false;
+    bool skipping_ = false;
     int apt_id_ = 0;
-    QString current_date_;
+    std::string current_date_;  // YYYY-MM-DD
     TBatchTotals totals_;
     TEdiInfo line_;
-    std::unordered_map<QString, StoredRow> first_row_;
-    QString today_;  // the processing date as the tables keep dates
-    // Result flag and code of each row read since the last flush, by Apt2ID.
-    std::unordered_map<int, std::pair<QString, QString>> pending_;
+    std::unordered_map<std::string, Candidates> candidates_;
+    Cp949Cache places_;
+    std::string key_, scratch_;
+    std::string today_;  // the processing date as the tables keep dates
     std::vector<int> block_batches_;
     std::size_t segment_ = 0;
 };
@@ -311,10 +385,12 @@ private:
         const QString account = Field(line, 16, 14).trimmed();
         const QString date = DateField(line, 38);
         QSqlQuery inst(db);
-        RunStatement(
-            inst,
-            QStringLiteral("SELECT Rec FROM UserCode WHERE TRIM(APID) = ? ORDER BY Rec LIMIT 1"),
-            {code.trimmed()}, nullptr);
+        QString error;
+        if (!RunStatement(inst,
+                          QStringLiteral(
+                              "SELECT Rec FROM UserCode WHERE TRIM(APID) = ? ORDER BY Rec LIMIT 1"),
+                          {code.trimmed()}, &error))
+            throw Refused{Text("기관 정보를 읽을 수 없습니다: ") + error};
         if (inst.next())
             Run(db, QStringLiteral("UPDATE UserCode SET BankNoApt = ? WHERE Rec = ?"),
                 {account, inst.value(0)});
@@ -372,17 +448,21 @@ private:
 
 // The documents to take: those named after a receive-document name of the institutions, or
 // when there is none of them, every file of the folder.
-QStringList DocumentsToTake(const TReceiveProcessing& p) {
+// Nothing with a failure when the institutions cannot be read.
+std::optional<QStringList> DocumentsToTake(const TReceiveProcessing& p, QString* failure) {
     QStringList taken;
     const std::filesystem::path folder = p.recvFolder.toStdString();
     QSqlQuery q(p.data.Database());
-    if (q.exec(QStringLiteral("SELECT ApIn FROM UserCode GROUP BY ApIn")))
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            if (!name.isEmpty() && platform::fs::IsPlainFileName(name.toStdString()) &&
-                QFileInfo(p.recvFolder + name).isFile())
-                taken << name;
-        }
+    if (!q.exec(QStringLiteral("SELECT ApIn FROM UserCode GROUP BY ApIn"))) {
+        *failure = Text("기관 정보를 읽을 수 없습니다: ") + q.lastError().text();
+        return std::nullopt;
+    }
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!name.isEmpty() && platform::fs::IsPlainFileName(name.toStdString()) &&
+            QFileInfo(p.recvFolder + name).isFile())
+            taken << name;
+    }
     if (taken.isEmpty())
         for (const std::string& name : platform::fs::ListRegularFiles(folder))
             taken << QString::fromStdString(name);
@@ -400,6 +480,15 @@ QString AsideName(const QString& folder, const QString& name) {
     return path;
 }
 
+QString SkippedBlockMessage(const QString& documentName, const TSkippedBlock& block) {
+    return Text(
+               "수신 자료 %1의 기관코드 %2은(는) 이 자료를 받도록 등록된 기관이 아니어서 그 "
+               "결과 %3건을 반영하지 않았습니다. 이용자설정의 기관코드와 수신화일정보를 "
+               "확인하십시오.")
+        .arg(documentName, block.institution.isEmpty() ? Text("(없음)") : block.institution)
+        .arg(block.rows);
+}
+
 QString AlreadyAppliedMessage(const QString& documentName) {
     return Text(
                "수신 자료 %1은(는) 이미 반영한 자료와 같습니다.\r\r같은 결과가 두 번 반영되지 "
@@ -415,6 +504,7 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
     const QString kind = documentName.trimmed().toUpper();
     if (kind != QLatin1String("AP400") && kind != QLatin1String("AP200")) return true;
     std::vector<TEdiInfo> lines;
+    std::vector<TSkippedBlock> skipped;
     SendJournal journal(p.data);
     QString journalError;
     if (!journal.Ready(&journalError)) {
@@ -433,6 +523,7 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
             Ap400Reader reader(p, documentName);
             reader.Read(data);
             lines = std::move(reader.lines);
+            skipped = std::move(reader.skipped);
         } else {
             Ap200Reader reader(p);
             reader.Read(data);
@@ -444,9 +535,14 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
         if (failure) *failure = documentName + ": " + refused.why;
         return false;
     }
-    // Grid lines only for what was stored.
+    // Grid lines and notes only for what was stored.
     for (const TEdiInfo& line : lines)
         if (p.line) p.line(line);
+    for (const TSkippedBlock& block : skipped) {
+        const QString message = SkippedBlockMessage(documentName, block);
+        if (p.log) p.log(message, true);
+        if (p.note) p.note(message);
+    }
     return true;
 }
 
@@ -459,7 +555,16 @@ bool ApplyReceivedDocument(const TReceiveProcessing& p, const QString& documentN
 
 TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
     TReceiveResult result;
-    const QStringList documents = DocumentsToTake(p);
+    QString failure;
+    const std::optional<QStringList> taken = DocumentsToTake(p, &failure);
+    if (!taken) {
+        // The documents stay where they are for the next run.
+        if (p.log) p.log(Text("수신 자료 처리 실패: ") + failure, true);
+        result.found = result.failed = true;
+        result.failure = failure;
+        return result;
+    }
+    const QStringList& documents = *taken;
     if (documents.isEmpty()) return result;
     result.found = true;
     const QString applied = p.recvFolder + AppliedFolderName() + QDir::separator();

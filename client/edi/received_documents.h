@@ -26,6 +26,13 @@ struct TBankMadeSummary {
     qint64 amount = 0;
 };
 
+// A block of a result document for an institution not registered for that document: its
+// rows were not applied.
+struct TSkippedBlock {
+    QString institution;
+    qint64 rows = 0;
+};
+
 struct TReceiveProcessing {
     TDM1& data;
     MessageService& messages;
@@ -34,7 +41,12 @@ struct TReceiveProcessing {
     EdiInfoSink line;           // one grid line per result block
     TBankMadeSummary* summary;  // set when a bank-made document was read
     LogWriter log;
+    // Told, after the document was stored, of every block it skipped (also written to the log).
+    std::function<void(const QString&)> note = {};
 };
+
+// The words for a skipped block, for the log and the user.
+QString SkippedBlockMessage(const QString& documentName, const TSkippedBlock& block);
 
 struct TReceiveResult {
     bool found = false;   // at least one document was there

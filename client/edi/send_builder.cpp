@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "client/data/sqlite_statement.h"
 #include "client/data/store_transaction.h"
 #include "client/log/text.h"
 #include "client/transfer/sql_steps.h"
+#include "platform/text/cp949.h"
 #include "platform/text/fixed_width.h"
 
 namespace wardbank {
@@ -59,102 +62,150 @@ std::string BlockTrailer(qint64 count, qint64 amount) {
            "0000000" + "0000000000000" + "0000000" + "0000000000000" + std::string(29, ' ') + kCrLf;
 }
 
+struct Failure {
+    QString why;
+};
+
+// The institution of the batches; the first registered one when it is not registered.
 Institution FindInstitution(TDM1& data, const QString& apId) {
     QSqlQuery q(data.Database());
-    // The institution of the batches; the first registered one when it is not registered.
+    QString error;
     if (!RunStatement(q,
                       QStringLiteral("SELECT Name, APOUT, APBCODE FROM UserCode ORDER BY "
                                      "CASE WHEN APID = ? THEN 0 ELSE 1 END, Rec LIMIT 1"),
-                      {apId}, nullptr) ||
-        !q.next())
-        return {};
+                      {apId}, &error))
+        throw Failure{QStringLiteral("기관 정보를 읽을 수 없습니다: ") + error};
+    if (!q.next()) return {};
     return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
 }
 
 QString InstitutionName(TDM1& data, const QString& apId) {
     QSqlQuery q(data.Database());
-    if (RunStatement(
-            q, QStringLiteral("SELECT Name FROM UserCode WHERE APID = ? ORDER BY Rec LIMIT 1"),
-            {apId}, nullptr) &&
-        q.next())
-        return q.value(0).toString();
-    return {};
-}
-
-struct Failure {
-    QString why;
-};
-
-// Writes the rows of one batch and renumbers them from firstNumber; adds to the counts.
-void WriteRows(TDM1& data, const ReadyBatch& batch, qint64 firstNumber, std::string& out,
-               qint64& rows, qint64& amount) {
-    QSqlQuery q(data.Database());
-    q.setForwardOnly(true);
     QString error;
-    if (!RunStatement(q,
-                      QStringLiteral("SELECT DataNo, BankCode, BankNo, AptName, DanJi, Dong, Ho, "
-                                     "NabBuName, IcheMoney FROM Apt2 WHERE AptID = ? ORDER BY "
-                                     "Apt2ID"),
-                      {batch.aptId}, &error))
-        throw Failure{error};
-    while (q.next()) {
-        const qint64 money = q.value(8).toLongLong();
-        if (money < 0 || money > kLargestRowAmount)
-            throw Failure{QStringLiteral("이체금액 %1원은 송신 자료에 쓸 수 없습니다 (자료번호 "
-                                         "%2, 동 %3, 호 %4).")
-                              .arg(money)
-                              .arg(batch.aptId)
-                              .arg(q.value(5).toString(), q.value(6).toString())};
-        out += "22" + NumberField(q.value(0).toLongLong(), 5) +
-               NumberField(q.value(1).toString().toStdString(), 2) +
-               Bytes(q.value(2).toString(), 14) + Bytes(q.value(3).toString(), 16) +
-               Bytes(q.value(4).toString(), 10) + Bytes(q.value(5).toString(), 10) +
-               Bytes(q.value(6).toString(), 10) + Bytes(q.value(7).toString(), 10) +
-               NumberField(money, 7) + "0000000" + "9" + std::string(4, ' ') + kCrLf;
-        ++rows;
-        amount += money;
-    }
-    // The rows take their numbers within the block and the batch's transfer date.
     if (!RunStatement(
-            data.Database(),
-            QStringLiteral("UPDATE Apt2 SET DataNo = ? + r.n, IcheDate = ? FROM "
-                           "(SELECT Apt2ID AS id, row_number() OVER (ORDER BY Apt2ID) "
-                           "AS n FROM Apt2 WHERE AptID = ?) AS r WHERE Apt2.Apt2ID = "
-                           "r.id"),
-            {firstNumber - 1, batch.icheDate.isEmpty() ? QVariant() : batch.icheDate, batch.aptId},
-            &error))
-        throw Failure{error};
+            q, QStringLiteral("SELECT Name FROM UserCode WHERE APID = ? ORDER BY Rec LIMIT 1"),
+            {apId}, &error))
+        throw Failure{QStringLiteral("기관 정보를 읽을 수 없습니다: ") + error};
+    return q.next() ? q.value(0).toString() : QString();
 }
+
+// The collection account of a block's first batch; a failed look-up is an error, never a
+// blank account in the document.
+QString CollectionAccount(TDM1& data, int aptId) {
+    QSqlQuery q(data.Database());
+    QString error;
+    if (!RunStatement(q, QStringLiteral("SELECT MoBankNo FROM Apt1 WHERE AptID = ?"), {aptId},
+                      &error))
+        throw Failure{QStringLiteral("모계좌번호를 읽을 수 없습니다: ") + error};
+    if (!q.next()) throw Failure{QStringLiteral("자료번호 %1의 이체자료가 없습니다.").arg(aptId)};
+    return q.value(0).toString();
+}
+
+// The ready batches in document order, less those left out.
+std::vector<ReadyBatch> ReadyBatches(TDM1& data, const std::vector<int>& excluded) {
+    std::vector<ReadyBatch> batches;
+    QSqlQuery q(data.Database());
+    if (!q.exec(QStringLiteral("SELECT GiganID, IcheDate, AptID FROM Apt1 WHERE State = 1 "
+                               "GROUP BY GiganID, IcheDate, AptID ORDER BY GiganID, IcheDate, "
+                               "AptID")))
+        throw Failure{QStringLiteral("송신대기 자료를 읽을 수 없습니다: ") + q.lastError().text()};
+    while (q.next()) {
+        const int aptId = q.value(2).toInt();
+        if (std::find(excluded.begin(), excluded.end(), aptId) != excluded.end()) continue;
+        batches.push_back({q.value(0).toString(), q.value(1).toString(), aptId});
+    }
+    if (q.lastError().isValid())
+        throw Failure{QStringLiteral("송신대기 자료를 읽을 수 없습니다: ") + q.lastError().text()};
+    return batches;
+}
+
+// The rows of the batches, read and renumbered through the store's own handle: a document of
+// a hundred thousand rows is written row by row.
+class RowWriter {
+public:
+    explicit RowWriter(TDM1& data)
+        : read_(data.Database(),
+                "SELECT DataNo, BankCode, BankNo, AptName, DanJi, Dong, Ho, NabBuName, IcheMoney "
+                "FROM Apt2 WHERE AptID = ? ORDER BY Apt2ID"),
+          renumber_(data.Database(),
+                    "UPDATE Apt2 SET DataNo = ? + r.n, IcheDate = ? FROM (SELECT Apt2ID AS id, "
+                    "row_number() OVER (ORDER BY Apt2ID) AS n FROM Apt2 WHERE AptID = ?) AS r "
+                    "WHERE Apt2.Apt2ID = r.id") {
+        if (!read_.Prepared()) throw Failure{read_.Error()};
+        if (!renumber_.Prepared()) throw Failure{renumber_.Error()};
+    }
+
+    // Writes the rows of one batch and renumbers them from firstNumber; adds to the counts.
+    void Write(const ReadyBatch& batch, qint64 firstNumber, std::string& out, qint64& rows,
+               qint64& amount) {
+        read_.BindInt(1, batch.aptId);
+        SqliteStatement::TStep step;
+        while ((step = read_.Step()) == SqliteStatement::TStep::Row) {
+            const qint64 money = read_.Int(8);
+            if (money < 0 || money > kLargestRowAmount)
+                throw Failure{QStringLiteral("이체금액 %1원은 송신 자료에 쓸 수 없습니다 (자료번호 "
+                                             "%2, 동 %3, 호 %4).")
+                                  .arg(money)
+                                  .arg(batch.aptId)
+                                  .arg(read_.Text(5), read_.Text(6))};
+            out += "22";
+            out += NumberField(read_.Int(0), 5);
+            out += NumberField(read_.Utf8(1), 2);
+            Text(out, 2, 14);
+            Text(out, 3, 16);
+            Text(out, 4, 10);
+            Text(out, 5, 10);
+            Text(out, 6, 10);
+            Text(out, 7, 10);
+            out += NumberField(money, 7);
+            out +=
+                "0000000"
+                "9"
+                "    ";
+            out += kCrLf;
+            ++rows;
+            amount += money;
+        }
+        if (step == SqliteStatement::TStep::Failed) throw Failure{read_.Error()};
+        // The rows take their numbers within the block and the batch's transfer date.
+        renumber_.BindInt(1, firstNumber - 1);
+        if (batch.icheDate.isEmpty())
+            renumber_.BindNull(2);
+        else
+            renumber_.BindText(2, batch.icheDate);
+        renumber_.BindInt(3, batch.aptId);
+        if (!renumber_.Run()) throw Failure{renumber_.Error()};
+    }
+
+private:
+    // text(width) of a column: CP949 bytes, blank-filled or cut at the byte width.
+    void Text(std::string& out, int column, std::size_t width) {
+        const std::string& bytes = memo_.ToCp949(read_.Utf8(column));
+        const std::size_t take = std::min(bytes.size(), width);
+        out.append(bytes, 0, take);
+        out.append(width - take, ' ');
+    }
+
+    SqliteStatement read_, renumber_;
+    platform::text::Cp949Memo memo_;
+};
 
 }  // namespace
 
 TBuildResult BuildSendDocuments(const TSendBuild& build) {
     TDM1& data = build.data;
     std::vector<ReadyBatch> batches;
-    {
-        QSqlQuery q(data.Database());
-        q.exec(
-            QStringLiteral("SELECT GiganID, IcheDate, AptID FROM Apt1 WHERE State = 1 "
-                           "GROUP BY GiganID, IcheDate, AptID ORDER BY GiganID, IcheDate, "
-                           "AptID"));
-        while (q.next()) {
-            const int aptId = q.value(2).toInt();
-            if (std::find(build.excluded.begin(), build.excluded.end(), aptId) !=
-                build.excluded.end())
-                continue;
-            batches.push_back({q.value(0).toString(), q.value(1).toString(), aptId});
-        }
-    }
-    if (batches.empty()) return {TBuildOutcome::NothingReady, {}, {}};
-
-    const Institution header = FindInstitution(data, batches.front().giganId);
-    const QString sendDate = build.buildTime.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString sendTime = build.buildTime.time().toString(QStringLiteral("HH:mm:ss"));
-    std::string document = EnvelopeHeader(build.loginId, header);
     std::vector<TEdiInfo> lines;
     StoreTransaction tx(data.Database());
     try {
+        batches = ReadyBatches(data, build.excluded);
+        if (batches.empty()) return {TBuildOutcome::NothingReady, {}, {}};
         if (!tx.Active()) throw Failure{tx.Error()};
+        const Institution header = FindInstitution(data, batches.front().giganId);
+        const QString sendDate = build.buildTime.date().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString sendTime = build.buildTime.time().toString(QStringLiteral("HH:mm:ss"));
+        std::string document = EnvelopeHeader(build.loginId, header);
+        RowWriter rows(data);
         QString currentGigan;
         QString currentDate = QStringLiteral("1900-01-01");
         bool started = false;
@@ -168,12 +219,8 @@ TBuildResult BuildSendDocuments(const TSendBuild& build) {
                 currentGigan = batch.giganId;
                 currentDate = batch.icheDate;
                 institutionName = InstitutionName(data, batch.giganId);
-                QSqlQuery account(data.Database());
-                RunStatement(account, QStringLiteral("SELECT MoBankNo FROM Apt1 WHERE AptID = ?"),
-                             {batch.aptId}, nullptr);
-                document +=
-                    BlockHeader(batch, account.next() ? account.value(0).toString() : QString(),
-                                build.buildTime.date());
+                document += BlockHeader(batch, CollectionAccount(data, batch.aptId),
+                                        build.buildTime.date());
             }
             QString error;
             if (!RunStatement(data.Database(),
@@ -182,7 +229,7 @@ TBuildResult BuildSendDocuments(const TSendBuild& build) {
                               {sendDate, sendTime, batchCounter, batch.aptId}, &error))
                 throw Failure{error};
             const qint64 rowsBefore = blockRows, amountBefore = blockAmount;
-            WriteRows(data, batch, blockRows + 1, document, blockRows, blockAmount);
+            rows.Write(batch, blockRows + 1, document, blockRows, blockAmount);
             document += BlockTrailer(blockRows, blockAmount);
             lines.push_back({kWorkApartmentBanking, institutionName, header.apOut,
                              blockRows - rowsBefore, blockAmount - amountBefore});

@@ -90,8 +90,9 @@ QDate DecodeDateYYMMDD(const QString& text) {
 
 std::optional<QDate> DecodeDateYYYYMMDD(const QString& text) {
     if (text.isEmpty()) return kDefaultDate;
-    if (!IsAllDigits(text)) return std::nullopt;
-    if (!IsNumberAboveZero(text) || text.size() < 8) return kDefaultDate;
+    // A cut date is an error, not a default: only eight zeros stand for "no date".
+    if (!IsAllDigits(text) || text.size() < 8) return std::nullopt;
+    if (!IsNumberAboveZero(text)) return kDefaultDate;
     QDate date(text.mid(0, 4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
     if (!date.isValid()) return std::nullopt;
     return date;

@@ -33,8 +33,8 @@ QString PadZero(const QString& text, int width, bool leftAlign);
 // give 1990-01-01.
 QDate DecodeDateYYMMDD(const QString& text);
 
-// YYYYMMDD. Empty text, a number not above 0, or text shorter than 8 gives 1990-01-01. Text
-// that is not a number, or parts that form no date, are an error: nothing is returned.
+// YYYYMMDD. Empty text or eight (or more) zeros give 1990-01-01. Text that is not a number,
+// is shorter than 8, or whose parts form no date, is an error: nothing is returned.
 std::optional<QDate> DecodeDateYYYYMMDD(const QString& text);
 
 // HHMMSS, each part 0 when not a number. Empty text or text that is not a non-negative

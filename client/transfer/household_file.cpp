@@ -14,6 +14,15 @@ constexpr int kChunkBytes = 1 << 16;
 constexpr int kPreviewRecords = 5;
 constexpr int kPreviewWidth = 80;
 
+// One byte in this many being a control byte makes a file binary.
+constexpr qsizetype kBinaryShare = 32;
+
+// Bytes no text line holds: controls other than tab, line and page breaks and the old end of
+// file mark.
+bool IsControlByte(unsigned char b) {
+    return b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != '\f' && b != 0x1A;
+}
+
 bool IsTrailByte(unsigned char b) {
     return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
 }
@@ -55,12 +64,16 @@ TFileVerdict InspectHouseholdSample(const QByteArray& sample, int recordLength, 
     if (sample.startsWith("\xFF\xFE") || sample.startsWith("\xFE\xFF") ||
         sample.startsWith("\xEF\xBB\xBF"))
         return TFileVerdict::Unicode;
+    // A stray control byte makes its record wrong, not the file: that record is rejected on
+    // its own. Only a file full of them (a program, a picture, a spreadsheet) is no text.
+    qsizetype control = 0;
     for (const char c : sample) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 || b == '\t' || b == '\r' || b == '\n' || b == '\f' || b == 0x1A) continue;
+        if (!IsControlByte(b)) continue;
         if (b == 0 && recordLength > 0) continue;  // fixed-length fields padded with zeros
-        return TFileVerdict::Binary;
+        ++control;
     }
+    if (control > 0 && control * kBinaryShare >= sample.size()) return TFileVerdict::Binary;
     if (LooksLikeUtf8(sample, wholeFile)) return TFileVerdict::Unicode;
     return TFileVerdict::Text;
 }
@@ -72,8 +85,9 @@ QString FileVerdictMessage(TFileVerdict verdict, const QString& path) {
         case TFileVerdict::Empty:
             return QStringLiteral("화일에 변환할 자료가 없습니다.\r\r%1").arg(path);
         case TFileVerdict::Unicode:
-            return QStringLiteral("화일의 문자 코드가 CP949(한글 완성형)가 아닙니다.\r\rCP949 "
-                                  "텍스트 화일로 저장한 후 다시 변환하십시오.\r\r%1")
+            return QStringLiteral(
+                       "화일의 문자 코드가 CP949(한글 완성형)가 아닙니다.\r\rCP949 "
+                       "텍스트 화일로 저장한 후 다시 변환하십시오.\r\r%1")
                 .arg(path);
         case TFileVerdict::Binary:
             return QStringLiteral("텍스트 화일이 아니므로 변환할 수 없습니다.\r\r%1").arg(path);
@@ -86,8 +100,9 @@ QString FileCannotOpenMessage(const QString& path) {
 }
 
 QString FileReadFailedMessage(const QString& path) {
-    return QStringLiteral("화일을 읽는 중 오류가 발생하여 자료 변환을 취소했습니다. 변환된 "
-                          "자료는 저장되지 않았습니다.\r\r%1")
+    return QStringLiteral(
+               "화일을 읽는 중 오류가 발생하여 자료 변환을 취소했습니다. 변환된 "
+               "자료는 저장되지 않았습니다.\r\r%1")
         .arg(path);
 }
 
@@ -96,7 +111,7 @@ bool IsCp949Record(const QByteArray& record) {
     const qsizetype n = record.size();
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char b = p[i];
-        if (b == 0) return false;
+        if (IsControlByte(b)) return false;
         if (b < 0x80) continue;
         if (b == 0x80 || b == 0xFF) return false;
         if (i + 1 == n) return true;  // a character cut at the record's end
@@ -212,8 +227,7 @@ TFilePreview ReadFilePreview(QIODevice& device, int recordLength) {
         preview.records << record;
         QByteArray shown = record.left(kPreviewWidth);
         shown.replace('\0', ' ');
-        QString line =
-            QString::fromStdString(platform::text::FromCp949(shown.toStdString()));
+        QString line = QString::fromStdString(platform::text::FromCp949(shown.toStdString()));
         // Line breaks inside a fixed-length record would break the preview's lines.
         for (QChar& c : line)
             if (c.unicode() < 0x20) c = u' ';

@@ -20,10 +20,10 @@ inline constexpr int kFixedRecordKept = 65536;
 inline constexpr int kFileSampleBytes = 65536;
 
 enum class TFileVerdict {
-    Text,      // CP949 text (or plain ASCII)
-    Empty,     // no byte at all
-    Unicode,   // UTF-8 or UTF-16: the Korean letters would turn into other letters
-    Binary,    // control bytes no text file holds
+    Text,     // CP949 text (or plain ASCII)
+    Empty,    // no byte at all
+    Unicode,  // UTF-8 or UTF-16: the Korean letters would turn into other letters
+    Binary,   // full of control bytes no text file holds
 };
 
 // Looks at the first bytes of a file. recordLength 0 means lines; fixed-length files may pad
@@ -36,7 +36,8 @@ QString FileCannotOpenMessage(const QString& path);
 QString FileReadFailedMessage(const QString& path);
 
 // True when every byte of the record belongs to a CP949 character (a two-byte character
-// cut at the record's end included). A zero byte is no text.
+// cut at the record's end included). A zero byte or another control byte (but tab, line and
+// page breaks) is no text.
 bool IsCp949Record(const QByteArray& record);
 
 // The message of a record that is no CP949 text.

@@ -1,7 +1,5 @@
 #include "client/transfer/row_conversion.h"
 
-#include <sqlite3.h>
-
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -11,6 +9,7 @@
 
 #include "client/data/codes.h"
 #include "client/data/schema.h"
+#include "client/data/sqlite_statement.h"
 #include "client/log/text.h"
 #include "client/transfer/account_check.h"
 #include "platform/text/cp949.h"
@@ -132,7 +131,8 @@ TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImport
     const auto amount = Piece(record, f[kLayoutAmount]);
     if (!amount) return fail("이체금액 오류");
     const auto money = ParseMoney(StripChar(amount->trimmed(), u','));
-    if (!money) return fail("이체금액 오류");
+    // A negative amount is no transfer; it would only stop every later send of the batch.
+    if (!money || *money < 0) return fail("이체금액 오류");
     if (*money > rules.amountLimit) return fail("이체금액 한도 초과");
     row.IcheMoney = *money;
 
@@ -153,36 +153,17 @@ bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId, const Q
     return writer.Store(row, error);
 }
 
-// The insert runs on the connection's own SQLite handle: binding through the generic query
-// layer costs several times what SQLite itself needs for a row, and a file of a hundred
-// thousand households is stored row by row. The statement takes part in the connection's open
-// transaction like any other.
+// The insert runs on the connection's own SQLite handle: a file of a hundred thousand
+// households is stored row by row.
 struct HouseholdRowWriter::Statement {
-    explicit Statement(QSqlDatabase database) : db(std::move(database)), next(db) {}
-    ~Statement() { sqlite3_finalize(insert); }
-    QSqlDatabase db;
-    sqlite3* handle = nullptr;
-    sqlite3_stmt* insert = nullptr;
+    Statement(const QSqlDatabase& database, const std::string& sql)
+        : insert(database, sql), next(database) {}
+    SqliteStatement insert;
     QSqlQuery next;
     bool prepared = false;
 };
 
 namespace {
-
-sqlite3* SqliteHandle(const QSqlDatabase& db) {
-    if (!db.isOpen() || !db.driver()) return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// Binds a text as the statement's copy of its UTF-16 units; a null text (an absent field) is
-// stored as NULL and an empty one as empty text, as the query layer stores them.
-int BindText(sqlite3_stmt* statement, int index, const QString& text) {
-    if (text.isNull()) return sqlite3_bind_null(statement, index);
-    return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2),
-                               SQLITE_TRANSIENT);
-}
 
 // The CP949 width of a text, at most two bytes a character; exact for the Korean and ASCII
 // texts of a household, never below the real width.
@@ -197,30 +178,24 @@ qsizetype WidthBound(const QString& text) {
 
 HouseholdRowWriter::HouseholdRowWriter(QSqlDatabase db, const QString& table, int aptId,
                                        QString icheDate)
-    : apt_id_(aptId), iche_date_(std::move(icheDate)), statement_(std::make_unique<Statement>(db)) {
+    : apt_id_(aptId), iche_date_(std::move(icheDate)) {
     // Only the two row tables take household rows.
     const TTableDef* def = FindTable(table);
     if (def && (table.compare(u"Apt2", Qt::CaseInsensitive) == 0 ||
                 table.compare(u"GroupAp2", Qt::CaseInsensitive) == 0))
         table_ = QString::fromLatin1(def->name);
-    if (table_.isEmpty()) return;
+    const QString name = table_.isEmpty() ? QStringLiteral("Apt2") : table_;
     for (std::size_t i = 0; i < kTextFields.size(); ++i)
-        text_sizes_[i] = TextFieldSize(table_, QString::fromLatin1(kTextFields[i])).value_or(0);
-    statement_->handle = SqliteHandle(db);
-    if (!statement_->handle) {
-        detail_ = QStringLiteral("no SQLite connection");
-        return;
-    }
-    const QByteArray sql =
-        QStringLiteral(
-            "INSERT INTO %1 (AptID, IcheYebu, State, Dong, DongInt, Ho, HoInt, Bigo, "
-            "BankCode, BankNo, IcheMoney, NapbuNo, Kita, IcheDate, DataNo) VALUES (?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(table_)
-            .toUtf8();
-    if (sqlite3_prepare_v2(statement_->handle, sql.constData(), int(sql.size()),
-                           &statement_->insert, nullptr) != SQLITE_OK) {
-        detail_ = QString::fromUtf8(sqlite3_errmsg(statement_->handle));
+        text_sizes_[i] = TextFieldSize(name, QString::fromLatin1(kTextFields[i])).value_or(0);
+    statement_ = std::make_unique<Statement>(
+        db, QStringLiteral("INSERT INTO %1 (AptID, IcheYebu, State, Dong, DongInt, Ho, HoInt, "
+                           "Bigo, BankCode, BankNo, IcheMoney, NapbuNo, Kita, IcheDate, DataNo) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(name)
+                .toStdString());
+    if (table_.isEmpty()) return;
+    if (!statement_->insert.Prepared()) {
+        detail_ = statement_->insert.Error();
         return;
     }
     statement_->prepared = statement_->next.prepare(
@@ -257,30 +232,29 @@ bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
         next_data_no_ = next.value(0).toLongLong();
         next.finish();
     }
-    sqlite3_stmt* insert = statement_->insert;
-    int bound = sqlite3_bind_int(insert, 1, apt_id_);
-    auto bind = [&](int result) {
-        if (bound == SQLITE_OK) bound = result;
-    };
-    bind(sqlite3_bind_text(insert, 2, kFlagNoResult, -1, SQLITE_STATIC));
-    bind(sqlite3_bind_int(insert, 3, kStateReady));
-    bind(BindText(insert, 4, row.Dong));
-    bind(sqlite3_bind_double(insert, 5, row.DongInt));
-    bind(BindText(insert, 6, row.Ho));
-    bind(sqlite3_bind_double(insert, 7, row.HoInt));
-    bind(BindText(insert, 8, row.Bigo));
-    bind(BindText(insert, 9, row.BankCode));
-    bind(BindText(insert, 10, row.BankNo));
-    bind(sqlite3_bind_int64(insert, 11, row.IcheMoney));
-    bind(BindText(insert, 12, row.NapbuNo));
-    bind(BindText(insert, 13, row.Kita));
-    bind(iche_date_.isEmpty() ? sqlite3_bind_null(insert, 14) : BindText(insert, 14, iche_date_));
-    bind(sqlite3_bind_int64(insert, 15, next_data_no_));
-    const int stepped = bound == SQLITE_OK ? sqlite3_step(insert) : bound;
-    if (stepped != SQLITE_DONE) detail_ = QString::fromUtf8(sqlite3_errmsg(statement_->handle));
-    sqlite3_reset(insert);
-    sqlite3_clear_bindings(insert);
-    if (stepped != SQLITE_DONE) return fail(unknown);
+    SqliteStatement& insert = statement_->insert;
+    insert.BindInt(1, apt_id_);
+    insert.BindUtf8(2, kFlagNoResult);
+    insert.BindInt(3, kStateReady);
+    insert.BindText(4, row.Dong);
+    insert.BindDouble(5, row.DongInt);
+    insert.BindText(6, row.Ho);
+    insert.BindDouble(7, row.HoInt);
+    insert.BindText(8, row.Bigo);
+    insert.BindText(9, row.BankCode);
+    insert.BindText(10, row.BankNo);
+    insert.BindInt(11, row.IcheMoney);
+    insert.BindText(12, row.NapbuNo);
+    insert.BindText(13, row.Kita);
+    if (iche_date_.isEmpty())
+        insert.BindNull(14);
+    else
+        insert.BindText(14, iche_date_);
+    insert.BindInt(15, next_data_no_);
+    if (!insert.Run()) {
+        detail_ = insert.Error();
+        return fail(unknown);
+    }
     ++next_data_no_;
     return true;
 }

@@ -120,4 +120,12 @@ bool IsAscii(std::string_view bytes) {
     return true;
 }
 
+const std::string& Cp949Memo::ToCp949(std::string_view utf8) {
+    if (IsAscii(utf8)) return ascii_.assign(utf8);
+    key_.assign(utf8);
+    auto it = converted_.find(key_);
+    if (it == converted_.end()) it = converted_.emplace(key_, text::ToCp949(utf8)).first;
+    return it->second;
+}
+
 }  // namespace platform::text

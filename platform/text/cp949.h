@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform::text {
 
@@ -24,5 +25,16 @@ std::string_view CutAtCharBoundary(std::string_view cp949, std::size_t max_bytes
 
 // True when the bytes are plain 7-bit text.
 bool IsAscii(std::string_view bytes);
+
+// ToCp949 for many texts that repeat (the place names of a batch): each is converted once.
+// The result stays valid until the next call.
+class Cp949Memo {
+public:
+    const std::string& ToCp949(std::string_view utf8);
+
+private:
+    std::string key_, ascii_;
+    std::unordered_map<std::string, std::string> converted_;
+};
 
 }  // namespace platform::text

@@ -94,11 +94,20 @@ struct EdiDatabase {
                                    [](const TEdiInfo&) {}});
     }
 
-    // Every batch and row back to "sent" and the answer back in the receive folder.
+    // Every batch and row back to "ready", as before a build.
+    void PrepareReady() {
+        QSqlQuery q(data.Database());
+        q.exec("UPDATE Apt1 SET State = 1");
+        q.exec("UPDATE Apt2 SET State = 1, IcheYebu = 'Z', ResultID = NULL");
+    }
+
+    // Every batch and row back to "sent", the answer back in the receive folder and
+    // forgotten, so each run applies it again.
     void PrepareAnswer() {
         QSqlQuery q(data.Database());
         q.exec("UPDATE Apt1 SET State = 2");
         q.exec("UPDATE Apt2 SET State = 2, IcheYebu = 'Z', ResultID = NULL");
+        q.exec("DELETE FROM ReceivedJournal");
         QDir(recv + "Applied").removeRecursively();
         QFile f(recv + "AP400");
         if (!f.open(QIODevice::WriteOnly) || f.write(answer) != answer.size()) std::abort();
@@ -121,6 +130,7 @@ EdiDatabase& Database(int rows) {
 
 void BM_BuildAp300(benchmark::State& state) {
     EdiDatabase& db = Database(int(state.range(0)));
+    db.PrepareReady();
     for (auto _ : state) {
         const TBuildResult built = db.Build();
         if (built.batches.size() != std::size_t(kBatches)) state.SkipWithError("not built");
@@ -132,6 +142,7 @@ BENCHMARK(BM_BuildAp300)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Anchor of the build: read every field of the ready rows with one query.
 void BM_ReadReadyRowsOneQuery(benchmark::State& state) {
     EdiDatabase& db = Database(int(state.range(0)));
+    db.PrepareReady();
     for (auto _ : state) {
         QSqlQuery q(db.data.Database());
         q.setForwardOnly(true);

@@ -32,8 +32,17 @@ inline std::string Ap400Row(const std::string& aptName, const std::string& danJi
                             long amount, const std::string& flag, const std::string& code) {
     char money[8];
     std::snprintf(money, sizeof money, "%07ld", amount);
-    return Record({{0, "22"}, {7, bank}, {9, "123-45-678901"}, {23, aptName}, {39, danJi},
-                   {49, dong}, {59, ho}, {69, "납부자"}, {79, money}, {93, flag}, {94, code}});
+    return Record({{0, "22"},
+                   {7, bank},
+                   {9, "123-45-678901"},
+                   {23, aptName},
+                   {39, danJi},
+                   {49, dong},
+                   {59, ho},
+                   {69, "납부자"},
+                   {79, money},
+                   {93, flag},
+                   {94, code}});
 }
 inline std::string Trailer() {
     return Record({{0, "33"}});
@@ -72,6 +81,35 @@ protected:
                  .arg(money)
                  .arg(state)
                  .arg(dong, ho));
+    }
+    // Every read of the column fails while the rest of the table works: the table is put
+    // behind a view whose column cannot be computed, and writes pass through to it.
+    void BreakReads(const QString& table, const QString& column) {
+        QStringList columns, selected, values, sets;
+        for (const QString& c :
+             Column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))) {
+            columns << c;
+            selected << (c == column ? QStringLiteral("json('x') AS %1").arg(c) : c);
+            values << QStringLiteral("NEW.") + c;
+            if (c != column) sets << c + QStringLiteral(" = NEW.") + c;
+        }
+        const QString key =
+            Column(
+                QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(table))
+                .value(0);
+        Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_kept").arg(table));
+        Exec(QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %1_kept")
+                 .arg(table, selected.join(u',')));
+        Exec(QStringLiteral("CREATE TRIGGER %1_insert INSTEAD OF INSERT ON %1 BEGIN INSERT INTO "
+                            "%1_kept (%2) VALUES (%3); END")
+                 .arg(table, columns.join(u','), values.join(u',')));
+        Exec(QStringLiteral("CREATE TRIGGER %1_update INSTEAD OF UPDATE ON %1 BEGIN UPDATE "
+                            "%1_kept SET %2 WHERE %3 = NEW.%3; END")
+                 .arg(table, sets.join(u','), key));
+    }
+    void RepairReads(const QString& table) {
+        Exec(QStringLiteral("DROP VIEW %1").arg(table));
+        Exec(QStringLiteral("ALTER TABLE %1_kept RENAME TO %1").arg(table));
     }
     QString send_, recv_;
 };

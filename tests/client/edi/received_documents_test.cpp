@@ -1,6 +1,7 @@
+#include "client/edi/received_documents.h"
+
 #include <gtest/gtest.h>
 
-#include "client/edi/received_documents.h"
 #include "tests/client/edi/edi_fixture.h"
 
 namespace wardbank {
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(ReceivedTest, ResultsReachTheirRowsAndTotals) {
     SentBatch(3);
-    AddRow(3, "101 ", "1203", 10000);        // stored with a trailing blank: still matches
+    AddRow(3, "101 ", "1203", 10000);  // stored with a trailing blank: still matches
     AddRow(3, "101", "1204", 20000, "35");
     AddRow(3, "101", "1205", 40000, "35");
     SentBatch(4);
@@ -104,6 +105,103 @@ TEST_F(ReceivedTest, SeveralBatchesOfOneBlockEachGetTheirOwnRows) {
     EXPECT_EQ(lines_[1].count, 2);
 }
 
+TEST_F(ReceivedTest, TwoRowsOfOneHouseholdEachTakeTheirOwnAnswer) {
+    // A household copied within its batch: the answers go to its rows in index order, each
+    // row once; a third answer for the place becomes a row of its own.
+    for (const auto& [first, second] : {std::pair{"Y", "N"}, std::pair{"N", "Y"}}) {
+        Exec("DELETE FROM Apt2");
+        Exec("DELETE FROM Apt1");
+        SentBatch(3);
+        AddRow(3, "101", "1203", 10000, "35");
+        AddRow(3, "101", "1203", 25000, "35");
+        WriteDocument(
+            "AP400",
+            Ap400Head("APT0001", "20261213", 3) +
+                Ap400Row("푸른마을", "1단지", "101", "1203", "35", 10000, first, "0000") +
+                Ap400Row("푸른마을", "1단지", "101 ", "1203", "35", 25000, second, "0001") +
+                Ap400Row("푸른마을", "1단지", "101", "1203", "35", 7000, "Y", "0002") + Trailer());
+        const TReceiveResult result = Process();
+        ASSERT_FALSE(result.failed) << result.failure.toStdString();
+        EXPECT_EQ(Column("SELECT IcheMoney||':'||IcheYebu||ResultID||State FROM Apt2 ORDER BY "
+                         "Apt2ID"),
+                  QStringList({QStringLiteral("10000:") + first + "00003",
+                               QStringLiteral("25000:") + second + "00013",
+                               QStringLiteral("7000:Y00023")}));
+        // Each amount counted once: all three rows, the transferred ones at bank 35.
+        const qint64 transferred = 7000 + (first[0] == 'Y' ? 10000 : 25000);
+        EXPECT_EQ(Batch(3), QStringLiteral("3|3|42000|2|0|0|3|2026-12-14"));
+        EXPECT_EQ(Scalar("SELECT E1JunMon FROM Apt1 WHERE AptID = 3").toLongLong(), transferred);
+    }
+}
+
+TEST_F(ReceivedTest, AStoreThatCannotBeReadStopsTheDocumentInsteadOfSkippingOrDoubling) {
+    // Reads made to fail the way a damaged or locked store fails: the institution look-up of a
+    // block, then the rows of its batch. Neither may read as "not registered" or "no rows".
+    SentBatch(3);
+    AddRow(3, "101", "1", 10000);
+    const std::string document =
+        Ap400Head("APT0001", "20261213", 3) +
+        Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") + Trailer();
+    struct Case {
+        const char* table;
+        const char* brokenColumn;
+    } cases[] = {{"UserCode", "Name"}, {"Apt2", "AptName"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        WriteDocument("AP400", document);
+        BreakReads(c.table, c.brokenColumn);
+        const TReceiveResult result = Process();
+        EXPECT_TRUE(result.failed);
+        EXPECT_TRUE(result.failure.contains("malformed JSON")) << result.failure.toStdString();
+        RepairReads(c.table);
+        EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Z2"}));
+        EXPECT_EQ(Scalar("SELECT State FROM Apt1 WHERE AptID = 3").toInt(), 2);
+        EXPECT_EQ(Files(recv_), QStringList({"AP400"}));  // kept for the next run
+        EXPECT_TRUE(lines_.empty());
+    }
+    // Once the store reads again, the same document applies.
+    ASSERT_FALSE(Process().failed);
+    EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Y3"}));
+}
+
+TEST_F(ReceivedTest, ASkippedBlockIsToldAndItsBadFieldsDoNotStopTheDocument) {
+    SentBatch(3);
+    AddRow(3, "101", "1", 10000);
+    std::string foreign = Ap400Head("OTHER01", "2026-1-3", 3);  // its date is no date
+    foreign.replace(94, 4, "ABCD");                             // nor its batch number
+    std::vector<QString> notes;
+    WriteDocument("AP400", foreign +
+                               Ap400Row("남의마을", "1단지", "1", "1", "11", 500, "Y", "0000") +
+                               Ap400Row("남의마을", "1단지", "1", "2", "11", 500, "Y", "0000") +
+                               Trailer() + Ap400Head("APT0001", "20261213", 3) +
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
+                               Trailer());
+    lines_.clear();
+    const TReceiveResult result =
+        ProcessReceivedFiles({dm_, messages_, recv_, QDate(2026, 12, 14),
+                              [this](const TEdiInfo& i) { lines_.push_back(i); }, &summary_,
+                              Context().log, [&notes](const QString& n) { notes.push_back(n); }});
+    ASSERT_FALSE(result.failed) << result.failure.toStdString();
+    EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Y3"}));
+    const QString said = SkippedBlockMessage("AP400", {QStringLiteral("OTHER01"), 2});
+    EXPECT_TRUE(said.contains("OTHER01") && said.contains(QStringLiteral("2건")));
+    EXPECT_EQ(notes, std::vector<QString>{said});
+    EXPECT_TRUE(log_.contains(QStringLiteral("[에러] ") + said)) << log_.join('\n').toStdString();
+    ASSERT_EQ(lines_.size(), 1u);
+}
+
+TEST_F(ReceivedTest, ACutDateIsAnErrorNotTheYear1990) {
+    SentBatch(3);
+    AddRow(3, "101", "1", 10000);
+    WriteDocument("AP400", Ap400Head("APT0001", "2026121", 3) +
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
+                               Trailer());
+    const TReceiveResult result = Process();
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(Column("SELECT IcheYebu FROM Apt2"), QStringList({"Z"}));
+    EXPECT_EQ(Files(recv_), QStringList({"AP400"}));
+}
+
 TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
     WriteDocument("AP400", Ap400Head("NOBODY", "20261213", 1) + Trailer());
     WriteDocument("AP200", "");
@@ -119,17 +217,17 @@ TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
 TEST_F(ReceivedTest, UnknownInstitutionAndForeignBatchAreSkippedNeverMisapplied) {
     SentBatch(3);
     AddRow(3, "101", "1", 10000);
-    Exec("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State) VALUES (1234, 'APT0009', "
-         "'2026-12-13', 2)");
-    WriteDocument("AP400",
-                  Ap400Head("OTHER", "20261213", 3) +  // not registered: skipped silently
-                      Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "X", "0001") +
-                      Trailer() +
-                      // A batch number that names another institution's batch (a five-digit
-                      // number cut to four): the results must not land there.
-                      Ap400Head("APT0001", "20261213", 1234) +
-                      Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "X", "0001") +
-                      Trailer());
+    Exec(
+        "INSERT INTO Apt1 (AptID, GiganID, IcheDate, State) VALUES (1234, 'APT0009', "
+        "'2026-12-13', 2)");
+    WriteDocument("AP400", Ap400Head("OTHER", "20261213", 3) +  // not registered: skipped silently
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "X", "0001") +
+                               Trailer() +
+                               // A batch number that names another institution's batch (a
+                               // five-digit number cut to four): the results must not land there.
+                               Ap400Head("APT0001", "20261213", 1234) +
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "X", "0001") +
+                               Trailer());
     const TReceiveResult result = Process();
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(messages_.Texts(), std::vector<QString>{QStringLiteral("Recv FALSE")});
@@ -147,7 +245,8 @@ TEST_F(ReceivedTest, ABrokenRecordLeavesTheWholeFileUnappliedAndInPlace) {
     broken.replace(79, 7, "12,3456");
     WriteDocument("AP400", Ap400Head("APT0001", "20261213", 3) +
                                Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
-                               Trailer() + Ap400Head("APT0001", "20261213", 4) + broken + Trailer());
+                               Trailer() + Ap400Head("APT0001", "20261213", 4) + broken +
+                               Trailer());
     const TReceiveResult result = Process();
     EXPECT_TRUE(result.failed);
     EXPECT_TRUE(result.failure.contains("12,3456")) << result.failure.toStdString();
@@ -159,17 +258,40 @@ TEST_F(ReceivedTest, ABrokenRecordLeavesTheWholeFileUnappliedAndInPlace) {
 
 TEST_F(ReceivedTest, BankMadeDocumentsBecomeReadyBatches) {
     Exec("UPDATE UserCode SET APIN = 'AP400'");
-    const std::string ap200 =
-        Record({{0, "11"}, {2, "APT0001"}, {12, "35"}, {16, "351-22-0099999"}, {38, "00000000"},
-                {94, "4321"}}) +
-        Record({{0, "22"}, {2, "00001"}, {7, "35"}, {9, "351-01-000001"}, {23, "새마을"},
-                {39, "2단지"}, {49, "201"}, {59, "101"}, {69, "정수납"}, {79, "0030000"}}) +
-        Record({{0, "22"}, {2, "00002"}, {7, "35"}, {9, "351-01-000002"}, {23, "새마을"},
-                {39, "2단지"}, {49, "201"}, {59, "102"}, {69, "한가람"}, {79, "0045000"}}) +
-        Record({{0, "33"}, {9, "0000002"}, {16, "        75000"}}) +
-        Record({{0, "11"}, {2, "APT0777"}, {12, "35"}, {16, "351-77-0000777"}, {38, "20261220"},
-                {94, "9999"}}) +
-        Record({{0, "33"}, {9, "0000000"}, {16, "0000000000000"}});
+    const std::string ap200 = Record({{0, "11"},
+                                      {2, "APT0001"},
+                                      {12, "35"},
+                                      {16, "351-22-0099999"},
+                                      {38, "00000000"},
+                                      {94, "4321"}}) +
+                              Record({{0, "22"},
+                                      {2, "00001"},
+                                      {7, "35"},
+                                      {9, "351-01-000001"},
+                                      {23, "새마을"},
+                                      {39, "2단지"},
+                                      {49, "201"},
+                                      {59, "101"},
+                                      {69, "정수납"},
+                                      {79, "0030000"}}) +
+                              Record({{0, "22"},
+                                      {2, "00002"},
+                                      {7, "35"},
+                                      {9, "351-01-000002"},
+                                      {23, "새마을"},
+                                      {39, "2단지"},
+                                      {49, "201"},
+                                      {59, "102"},
+                                      {69, "한가람"},
+                                      {79, "0045000"}}) +
+                              Record({{0, "33"}, {9, "0000002"}, {16, "        75000"}}) +
+                              Record({{0, "11"},
+                                      {2, "APT0777"},
+                                      {12, "35"},
+                                      {16, "351-77-0000777"},
+                                      {38, "20261220"},
+                                      {94, "9999"}}) +
+                              Record({{0, "33"}, {9, "0000000"}, {16, "0000000000000"}});
     WriteDocument("AP200", ap200);
     ASSERT_FALSE(Process().failed);
     EXPECT_EQ(summary_.rows, 0);  // the last trailer counts

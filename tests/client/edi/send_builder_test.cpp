@@ -1,8 +1,9 @@
+#include "client/edi/send_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
-#include "client/edi/send_builder.h"
 #include "tests/client/edi/edi_fixture.h"
 
 namespace wardbank {
@@ -28,11 +29,12 @@ protected:
              const QString& aptName, const QString& dong, const QString& ho, const QString& payer,
              qint64 money) {
         QSqlQuery q(dm_.Database());
-        q.prepare("INSERT INTO Apt2 (AptID, DataNo, BankCode, BankNo, AptName, DanJi, Dong, Ho, "
-                  "NabBuName, IcheMoney, IcheDate, State) VALUES (?,?,?,?,?,'1단지',?,?,?,?,"
-                  "'2026-01-01',1)");
-        for (const QVariant& v : QVariantList{aptId, dataNo, bank, bankNo, aptName, dong, ho,
-                                              payer, money})
+        q.prepare(
+            "INSERT INTO Apt2 (AptID, DataNo, BankCode, BankNo, AptName, DanJi, Dong, Ho, "
+            "NabBuName, IcheMoney, IcheDate, State) VALUES (?,?,?,?,?,'1단지',?,?,?,?,"
+            "'2026-01-01',1)");
+        for (const QVariant& v :
+             QVariantList{aptId, dataNo, bank, bankNo, aptName, dong, ho, payer, money})
             q.addBindValue(v);
         ASSERT_TRUE(q.exec());
     }
@@ -44,6 +46,24 @@ TEST_F(SendBuilderTest, NothingReadyWritesNoFile) {
     Batch(4, "APT0001", "2026-12-13", "1", 0);
     EXPECT_EQ(Build().outcome, TBuildOutcome::NothingReady);
     EXPECT_TRUE(Files(send_).isEmpty());
+}
+
+TEST_F(SendBuilderTest, AStoreThatCannotBeReadIsAFailureNeverNothingOrABlankAccount) {
+    Batch(4, "APT0001", "2026-12-13", "123-45-678901");
+    Row(4, 1, "11", "123-45-678901", "푸른마을", "101", "1203", "홍길동", 10000);
+    // The ready batches cannot be read, then the collection account cannot.
+    for (const char* column : {"GiganID", "MoBankNo"}) {
+        SCOPED_TRACE(column);
+        BreakReads("Apt1", column);
+        const TBuildResult built = Build();
+        RepairReads("Apt1");
+        EXPECT_EQ(built.outcome, TBuildOutcome::Failed);
+        EXPECT_TRUE(built.failure.contains("malformed JSON")) << built.failure.toStdString();
+        EXPECT_TRUE(Files(send_).isEmpty());
+        EXPECT_TRUE(lines_.empty());
+        EXPECT_TRUE(Scalar("SELECT SendDate FROM Apt1 WHERE AptID = 4").isNull());
+    }
+    EXPECT_EQ(Build().outcome, TBuildOutcome::Built);
 }
 
 TEST_F(SendBuilderTest, TwoBatchesOfOneBlockAreWrittenByteForByte) {
@@ -58,7 +78,8 @@ TEST_F(SendBuilderTest, TwoBatchesOfOneBlockAreWrittenByteForByte) {
 
     const TBuildResult built = Build();
     ASSERT_EQ(built.outcome, TBuildOutcome::Built) << built.failure.toStdString();
-    EXPECT_EQ(Document(), wbtest::ReadAll(WB_SOURCE_DIR "/tests/data/client/edi/ap3001_two_batches"));
+    EXPECT_EQ(Document(),
+              wbtest::ReadAll(WB_SOURCE_DIR "/tests/data/client/edi/ap3001_two_batches"));
     EXPECT_EQ(Column("SELECT AptID||':'||DataNo||':'||IcheDate FROM Apt2 ORDER BY Apt2ID"),
               QStringList({"4:1:2026-12-13", "4:2:2026-12-13", "5:3:2026-12-13", "5:4:2026-12-13",
                            "5:5:2026-12-13"}));
@@ -75,8 +96,9 @@ TEST_F(SendBuilderTest, TwoBatchesOfOneBlockAreWrittenByteForByte) {
 }
 
 TEST_F(SendBuilderTest, BlocksPerInstitutionAndWideBatchNumbers) {
-    Exec("INSERT INTO UserCode (Name, APID, APOUT, APBCODE) VALUES ('둘째', 'APT0002', 'AP300', "
-         "'NRB0000')");
+    Exec(
+        "INSERT INTO UserCode (Name, APID, APOUT, APBCODE) VALUES ('둘째', 'APT0002', 'AP300', "
+        "'NRB0000')");
     Batch(12345, "APT0002", "2026-12-13", "1");
     Batch(7, "APT0001", "2026-12-14", "1");
     Row(12345, 9, "11", "1", "가", "1", "1", "가", 100);

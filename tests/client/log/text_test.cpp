@@ -90,9 +90,10 @@ TEST(TextHelpers, DecodeDateYYYYMMDD) {
     EXPECT_EQ(DecodeDateYYYYMMDD("20080229123"), QDate(2008, 2, 29));
     EXPECT_EQ(DecodeDateYYYYMMDD(""), QDate(1990, 1, 1));
     EXPECT_EQ(DecodeDateYYYYMMDD("00000000"), QDate(1990, 1, 1));
-    EXPECT_EQ(DecodeDateYYYYMMDD("2006123"), QDate(1990, 1, 1));  // too short
-    EXPECT_EQ(DecodeDateYYYYMMDD("2006 231"), std::nullopt);      // not a number
-    EXPECT_EQ(DecodeDateYYYYMMDD("20070229"), std::nullopt);      // no such day
+    EXPECT_EQ(DecodeDateYYYYMMDD("2006123"), std::nullopt);  // cut short: an error
+    EXPECT_EQ(DecodeDateYYYYMMDD("0"), std::nullopt);
+    EXPECT_EQ(DecodeDateYYYYMMDD("2006 231"), std::nullopt);  // not a number
+    EXPECT_EQ(DecodeDateYYYYMMDD("20070229"), std::nullopt);  // no such day
     EXPECT_EQ(DecodeDateYYYYMMDD("20061301"), std::nullopt);
 }
 

@@ -1,6 +1,8 @@
 // The household-file import without windows: reading records in both modes, the records it
 // rejects and Error.txt, bad files, the wait window's count and 취 소, group imports.
 
+#include "client/transfer/file_conversion.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <QFile>
 
 #include "client/log/log.h"
-#include "client/transfer/file_conversion.h"
 #include "client/transfer/household_file.h"
 #include "platform/text/cp949.h"
 #include "tests/client/transfer/transfer_fixture.h"
@@ -83,8 +84,14 @@ TEST(HouseholdFile, SamplesThatAreNoCp949TextAreRefused) {
         {Cp949(QStringLiteral("101 홍길동\r\n")), 0, TFileVerdict::Text},
         {"", 0, TFileVerdict::Empty},
         {QStringLiteral("101 홍길동\r\n").toUtf8(), 0, TFileVerdict::Unicode},
-        {"\xEF\xBB\xBF" "101", 0, TFileVerdict::Unicode},
-        {QByteArray("\xFF\xFE" "1\0" "0\0", 6), 0, TFileVerdict::Unicode},
+        {"\xEF\xBB\xBF"
+         "101",
+         0, TFileVerdict::Unicode},
+        {QByteArray("\xFF\xFE"
+                    "1\0"
+                    "0\0",
+                    6),
+         0, TFileVerdict::Unicode},
         {QByteArray("101\0\0 1203", 10), 0, TFileVerdict::Binary},
         {QByteArray("101\0\0 1203", 10), 10, TFileVerdict::Text},  // zero-padded fields
         {"PK\x03\x04\x14\x00", 0, TFileVerdict::Binary},
@@ -93,7 +100,9 @@ TEST(HouseholdFile, SamplesThatAreNoCp949TextAreRefused) {
         EXPECT_EQ(InspectHouseholdSample(c.sample, c.length, true), c.verdict)
             << c.sample.toHex().toStdString();
     EXPECT_TRUE(IsCp949Record(Cp949(QStringLiteral("가나")).left(3)));  // cut at the end
-    EXPECT_FALSE(IsCp949Record("a\x80" "b"));
+    EXPECT_FALSE(
+        IsCp949Record("a\x80"
+                      "b"));
     EXPECT_FALSE(IsCp949Record(QByteArray("a\0", 2)));
 }
 
@@ -106,12 +115,14 @@ protected:
         return f.fileName();
     }
     TImportOutcome Import(int batch, const QString& path, const TLayoutRecord& layout) {
-        const auto target = BatchImportTarget(dm_, batch, 5000000, QStringLiteral("이체자료"), folder_);
+        const auto target =
+            BatchImportTarget(dm_, batch, 5000000, QStringLiteral("이체자료"), folder_);
         EXPECT_TRUE(target);
         return ConvertHouseholdFile(Context(), *target, layout, path);
     }
     int Rows(int batch) {
-        return Scalar(QStringLiteral("SELECT COUNT(*) FROM Apt2 WHERE AptID = %1").arg(batch)).toInt();
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM Apt2 WHERE AptID = %1").arg(batch))
+            .toInt();
     }
     QString ErrorFileText() {
         QFile f(folder_ + "Temp/Error.txt");
@@ -149,6 +160,31 @@ TEST_F(FileConversionTest, LinesWithBlankLinesBecomeRowsOfTheBatch) {
     EXPECT_EQ(log_[1], QStringLiteral("이체자료 자료변환, Name 관리비, Cnt 2, Error 1"));
 }
 
+TEST_F(FileConversionTest, ANegativeAmountOrAStrayControlByteRejectsOnlyItsRecord) {
+    const int batch = AddBatch(1, "2026-12-13");
+    // Twenty good households, one with a negative amount and one with a stray control byte:
+    // the file is converted, the two records are listed in Error.txt.
+    QByteArray file;
+    for (int i = 0; i < 20; ++i)
+        file += Household(QString::number(101 + i), "11", "123-45-678901", "1000") + "\r\n";
+    file += Household("201", "11", "123-45-678901", "-5000") + "\r\n";
+    QByteArray stray = Household("202", "11", "123-45-678901", "3000");
+    stray[49] = '\x07';  // a blank of the holder's field
+    file += stray + "\r\n";
+    const TImportOutcome outcome = Import(batch, WriteFile(file), Layout(0));
+    EXPECT_EQ(outcome.status, TImportStatus::Converted);
+    EXPECT_EQ(outcome.stored, 20);
+    EXPECT_EQ(outcome.rejected, 2);
+    const QString errors = ErrorFileText();
+    EXPECT_TRUE(errors.contains(QStringLiteral("-5000     김예금     오류 : 이체금액 오류\r\n")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.endsWith(QStringLiteral("   오류 : 문자 코드 오류\r\n")))
+        << errors.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MIN(IcheMoney) FROM Apt2 WHERE AptID = %1").arg(batch))
+                  .toLongLong(),
+              1000);
+}
+
 TEST_F(FileConversionTest, FixedLengthRecordsCountTheirLineBreaksAndKeepAShortTail) {
     const int batch = AddBatch(1, "2026-12-13");
     // Len 52 for records of 50 characters and CR LF; the last record lacks its line break.
@@ -164,14 +200,15 @@ TEST_F(FileConversionTest, OnlyTheFirst255CharactersOfALineCount) {
     const int batch = AddBatch(1, "2026-12-13");
     TLayoutRecord layout = Layout(0);
     layout.fields[kLayoutAmount] = {256, 10};  // beyond what a line keeps: an empty amount
-    const QByteArray line = Household("101", "11", "123-45-678901", "") .leftJustified(255, ' ') +
-                            Pad("1000", 45);
+    const QByteArray line =
+        Household("101", "11", "123-45-678901", "").leftJustified(255, ' ') + Pad("1000", 45);
     const TImportOutcome outcome = Import(batch, WriteFile(line + "\r\n"), layout);
     EXPECT_EQ(outcome.stored, 0);
     EXPECT_TRUE(ErrorFileText().endsWith(QStringLiteral("   오류 : 이체금액 오류\r\n")));
     layout.fields[kLayoutAmount] = {33, 10};
-    EXPECT_EQ(Import(batch, WriteFile(Household("101", "11", "123-45-678901", "5") +
-                                      QByteArray(250, ' ') + "\r\n"),
+    EXPECT_EQ(Import(batch,
+                     WriteFile(Household("101", "11", "123-45-678901", "5") + QByteArray(250, ' ') +
+                               "\r\n"),
                      layout)
                   .stored,
               1);
@@ -208,9 +245,14 @@ TEST_F(FileConversionTest, BadFilesConvertNothingOrExactlyTheGoodRecords) {
         const char* message;  // a part of the first box
         int added;
     } cases[] = {
-        {"utf-8", WriteFile(Utf8(Household("101", "11", "123-45-678901", "1") + "\r\n"), "utf8.txt"),
+        {"utf-8",
+         WriteFile(Utf8(Household("101", "11", "123-45-678901", "1") + "\r\n"), "utf8.txt"),
          TImportStatus::FileRefused, "CP949", 0},
+        // One stray control byte rejects its record, not the file.
         {"nul byte", WriteFile(QByteArray("101\0 1203\r\n", 11) + good, "nul.txt"),
+         TImportStatus::Converted, "총 1 건의 자료에서 오류", 1},
+        {"binary",
+         WriteFile(QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + good, "zip.txt"),
          TImportStatus::FileRefused, "텍스트 화일이 아니므로", 0},
         {"empty", WriteFile({}, "empty.txt"), TImportStatus::FileRefused, "변환할 자료가 없습니다",
          0},
@@ -273,9 +315,9 @@ TEST_F(FileConversionTest, TheWaitWindowCountsAndItsCancelLeavesTheTableAsItWas)
     EXPECT_EQ(Import(batch, path, Layout(0)).stored, 600);
     EXPECT_EQ(Rows(batch), 601);
     // DataNo goes on from the rows already there.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(DataNo) FROM Apt2 WHERE AptID = %1").arg(batch))
-                  .toInt(),
-              601);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT MAX(DataNo) FROM Apt2 WHERE AptID = %1").arg(batch)).toInt(),
+        601);
     bool counted = false;
     for (const WaitState& w : messages_.waitRenders)
         counted |= w.message == QStringLiteral("자료 변환 중...현재 256 건 처리") && w.cancellable;
@@ -294,8 +336,9 @@ TEST_F(FileConversionTest, ARowTheStoreRefusesIsListedAndTheOthersStay) {
 }
 
 TEST_F(FileConversionTest, GroupImportsTakeTheGroupDateRefuseBank16AndWriteNoLog) {
-    Exec("INSERT INTO GroupAp1 (GroupName, AptID, GiganID, IcheDate, State, TotNo, TotMoney) "
-         "VALUES ('관리비', 7, 'APT0001', '2026-12-20', -1, 0, 0)");
+    Exec(
+        "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, IcheDate, State, TotNo, TotMoney) "
+        "VALUES ('관리비', 7, 'APT0001', '2026-12-20', -1, 0, 0)");
     const QString path = WriteFile(Household("101", "15", "1234567890123", "1000") + "\r\n" +
                                    Household("102", "16", "1234567890123", "1000") + "\r\n");
     const auto target = GroupImportTarget(dm_, 7, 5000000, folder_);

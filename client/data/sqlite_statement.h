@@ -1,0 +1,64 @@
+#pragma once
+// A statement run on the connection's own SQLite handle. The generic query layer costs several
+// times what SQLite itself needs for a row, which matters where a hundred thousand rows are
+// read or written one by one (a household file, a send document, the bank's answer). The
+// statement takes part in the connection's open transaction like any other.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wardbank {
+
+// The SQLite handle behind a connection; null when it is not an open SQLite connection.
+sqlite3* SqliteHandle(const QSqlDatabase& db);
+
+class SqliteStatement {
+public:
+    enum class TStep { Row, Done, Failed };
+
+    // Prepares sql; Prepared() tells whether it could, Error() why not.
+    SqliteStatement(const QSqlDatabase& db, std::string_view sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool Prepared() const { return statement_ != nullptr; }
+    // The store's own words for the last failure.
+    const QString& Error() const { return error_; }
+
+    // Parameters count from 1. A null text is bound as NULL, an empty one as empty text, as
+    // the query layer binds them. A failed bind makes the next Step fail.
+    void BindInt(int index, qint64 value);
+    void BindDouble(int index, double value);
+    void BindText(int index, const QString& text);
+    void BindUtf8(int index, std::string_view utf8);
+    void BindNull(int index);
+
+    // The next row, the end, or a failure (with Error() set). After Done or Failed the
+    // statement is reset with its bindings, ready to be bound and run again.
+    TStep Step();
+    // Runs a statement that returns no rows; true when it ran.
+    [[nodiscard]] bool Run();
+    void Reset();
+
+    // Columns of the current row, counted from 0.
+    qint64 Int(int column) const;
+    bool IsNull(int column) const;
+    // The column's text as UTF-8, valid until the next Step or Reset.
+    std::string_view Utf8(int column) const;
+    QString Text(int column) const;
+
+private:
+    void Keep(int result);
+    sqlite3* handle_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+    int bind_result_ = 0;
+    QString error_;
+};
+
+}  // namespace wardbank
