@@ -60,7 +60,7 @@ int RunTransfer(CliContext& context, const QStringList& arguments, int mode) {
     };
     flow.Activate();
     if (flow.Buttons().sendVisible && flow.Buttons().sendEnabled) flow.PressSend();
-    for (const TEdiInfo& info : flow.Lines()) {
+    for (const TEdiInfo& info : flow.ShownLines()) {
         const TEdiCells c = EdiCells(info);
         CliContext::Print(flow.Caption() + ", " + c.institution + ", " + c.work + ", " + c.file +
                           ", " + c.count + ", " + c.amount);

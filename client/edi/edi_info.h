@@ -15,6 +15,9 @@ struct TEdiInfo {
     QString fileName;
     qint64 count = 0;
     qint64 amount = 0;
+    // A block of a document an earlier run received and left unapplied, applied before this
+    // run's own transfer.
+    bool receivedEarlier = false;
 };
 
 using EdiInfoSink = std::function<void(const TEdiInfo&)>;

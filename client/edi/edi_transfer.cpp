@@ -52,12 +52,17 @@ QString EdiModeCaption(int mode) {
     return {};
 }
 
+QString EarlierMark() {
+    return Text("[이전 수신] ");
+}
+
 TEdiCells EdiCells(const TEdiInfo& info) {
     static const char* works[] = {"알수없음",    "대량입금",    "대량출금",    "아파트뱅킹",
                                   "CMS자금수납", "CMS받을어음", "통장거래내역"};
     TEdiCells cells;
     cells.institution = info.institutionName.trimmed();
     if (cells.institution.isEmpty()) cells.institution = Text("미등록 기관");
+    if (info.receivedEarlier) cells.institution = EarlierMark() + cells.institution;
     cells.work = Text(info.workKind >= 0 && info.workKind <= 6 ? works[info.workKind] : works[0]);
     cells.file = info.fileName.toUpper();
     cells.count = GroupedNumber(info.count);
@@ -119,7 +124,7 @@ void EdiTransfer::Activate() {
         buttons_.exitVisible = buttons_.exitEnabled = true;
         focus_ = TEdiFocus::Exit;
         Notify();
-        if (mode_ != kModeSendReceive || build_failed_ ||
+        if (mode_ != kModeSendReceive ||
             !ctx_.messages.AskYesNo(
                 Text("송신할 자료가 없습니다.\r\r수신 처리만 진행하시겠습니까 ?"), true)) {
             finished_ = true;
@@ -275,8 +280,7 @@ bool EdiTransfer::Transfer() {
         case kModeSendReceive:
             if (calls_) {
                 const TSendReceiveOutcome outcome = calls_->EdiSendReceive();
-                // A send that reported nothing sent is not marked as sent.
-                sent = outcome.sent && outcome.sendValue > 0;
+                sent = outcome.sent;
                 receive_ok_ = outcome.received;
             }
             break;
@@ -353,11 +357,32 @@ void EdiTransfer::ApplyLeftovers() {
     // now; one that cannot be applied is kept aside, never deleted.
     if (DocumentsWaiting() == 0) return;
     SetStatus(Text("지난번에 수신하고 처리하지 못한 자료를 처리합니다."));
+    // Their lines stay apart from this run's: marked, logged once, never in the send list.
+    std::vector<TEdiInfo> earlier;
+    TBankMadeSummary summary;
     const TReceiveResult result =
         ProcessReceivedFiles({ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
-                              [this](const TEdiInfo& i) { AddLine(i); }, nullptr, ctx_.log});
+                              [&earlier](TEdiInfo info) {
+                                  info.receivedEarlier = true;
+                                  if (info.count != 0) earlier.push_back(info);
+                              },
+                              &summary, ctx_.log, [this](const QString& note) { Note(note); }});
     if (result.failed) ClearFolder(paths_.RecvFolder, true);
-    Log();
+    LogLines(earlier);
+    earlier_lines_.insert(earlier_lines_.end(), earlier.begin(), earlier.end());
+    Notify();
+    if (summary.rows >= 1 && showSummary) showSummary(summary);
+}
+
+void EdiTransfer::Note(const QString& note) {
+    notes_.push_back(note);
+    ctx_.messages.InfoBox(note);
+}
+
+std::vector<TEdiInfo> EdiTransfer::ShownLines() const {
+    std::vector<TEdiInfo> shown = lines_;
+    shown.insert(shown.end(), earlier_lines_.begin(), earlier_lines_.end());
+    return shown;
 }
 
 void EdiTransfer::Apply() {
@@ -366,7 +391,8 @@ void EdiTransfer::Apply() {
     TBankMadeSummary summary;
     const TReceiveResult result =
         ProcessReceivedFiles({ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
-                              [this](const TEdiInfo& i) { AddLine(i); }, &summary, ctx_.log});
+                              [this](const TEdiInfo& i) { AddLine(i); }, &summary, ctx_.log,
+                              [this](const QString& note) { Note(note); }});
     if (result.failed) {
         apply_failed_ = true;
         SetStatus(Text("수신 자료 처리중 오류가 발생하였습니다."), true);
@@ -379,7 +405,11 @@ void EdiTransfer::Apply() {
 }
 
 void EdiTransfer::Log() {
-    for (const TEdiInfo& info : lines_) {
+    LogLines(lines_);
+}
+
+void EdiTransfer::LogLines(const std::vector<TEdiInfo>& lines) {
+    for (const TEdiInfo& info : lines) {
         const TEdiCells c = EdiCells(info);
         ctx_.Log(Caption() + ", " + c.institution + ", " + c.work + ", " + c.file + ", " + c.count +
                  ", " + c.amount);

@@ -28,6 +28,8 @@ struct TEdiCells {
     QString institution, work, file, count, amount;
 };
 TEdiCells EdiCells(const TEdiInfo& info);
+// The mark of a line received by an earlier run.
+QString EarlierMark();
 
 struct TEdiButtons {
     QString sendCaption;
@@ -48,7 +50,15 @@ public:
     int Mode() const { return mode_; }
     QString Caption() const { return EdiModeCaption(mode_); }
     QString Title() const { return title_; }
+    // This run's lines: the batches sent, then the result blocks received.
     const std::vector<TEdiInfo>& Lines() const { return lines_; }
+    // Result blocks of documents an earlier run received and left unapplied, applied before
+    // this run's transfer; marked as received earlier.
+    const std::vector<TEdiInfo>& EarlierLines() const { return earlier_lines_; }
+    // What the grid shows: this run's lines, then the earlier ones.
+    std::vector<TEdiInfo> ShownLines() const;
+    // What the user was told besides the status (blocks of results skipped).
+    const std::vector<QString>& Notes() const { return notes_; }
     const QString& Status() const { return status_; }
     bool StatusIsError() const { return status_red_; }
     const TEdiButtons& Buttons() const { return buttons_; }
@@ -90,6 +100,8 @@ private:
     bool MarkSent();
     void Apply();
     void Log();
+    void LogLines(const std::vector<TEdiInfo>& lines);
+    void Note(const QString& note);
     void AddLine(const TEdiInfo& info);
     bool FaultQuestion();
     void ClearFolder(const QString& folder, bool keepAside);
@@ -107,6 +119,8 @@ private:
     TEdiButtons buttons_;
     TEdiFocus focus_ = TEdiFocus::None;
     std::vector<TEdiInfo> lines_;
+    std::vector<TEdiInfo> earlier_lines_;
+    std::vector<QString> notes_;
     std::vector<int> built_batches_;
     bool activated_ = false;
     bool finished_ = false;

@@ -113,7 +113,7 @@ void TfmEdi::closeEvent(QCloseEvent* event) {
 void TfmEdi::Redraw() {
     setWindowTitle(flow_.Caption());
     title_->setText(flow_.Title());
-    const auto& lines = flow_.Lines();
+    const std::vector<TEdiInfo> lines = flow_.ShownLines();
     grid_->setRowCount(std::max<int>(1, int(lines.size())));
     grid_->clearContents();
     for (int r = 0; r < int(lines.size()); ++r) {
@@ -144,7 +144,7 @@ void TfmEdi::Redraw() {
 }
 
 void TfmEdi::RefreshCount() {
-    const int lines = int(flow_.Lines().size());
+    const int lines = int(flow_.ShownLines().size());
     if (lines == 0) {
         count_->setText(QStringLiteral("자료 없음"));
         return;
