@@ -43,8 +43,10 @@ int RunImport(CliContext& context, const QStringList& arguments) {
         CliContext::PrintError(QStringLiteral("이체자료 %1 이(가) 없습니다.").arg(aptId));
         return kExitFailed;
     }
+    // Through the detail window's logic, with its guard on a batch whose send is open.
     const TImportOutcome outcome =
-        ConvertHouseholdFile(context.Transfer(), *target, *layout, positional[1]);
+        detail.Import({*layout, positional[1]}, context.Paths().ProgramFolder);
+    if (outcome.status == TImportStatus::Refused) return kExitFailed;
     // As when the detail window closes: the batch's counts, sums and state follow its rows, so
     // a batch filled here is ready to send and is sent with the right totals.
     const bool recounted = detail.Close();

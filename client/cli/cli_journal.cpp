@@ -45,12 +45,13 @@ int RunResolve(CliContext& context, const QStringList& arguments) {
         return kExitUsage;
     const bool delivered = decision == QLatin1String("delivered");
     QString error;
+    bool gone = false;
     if (!SendJournal(context.Data())
-             .Resolve(aptId, delivered, QDateTime::currentDateTime(), &error)) {
+             .Resolve(aptId, delivered, QDateTime::currentDateTime(), &error, &gone)) {
         CliContext::PrintError(error);
         return kExitFailed;
     }
-    CliContext::Print(ResolvedNote(aptId, delivered));
+    CliContext::Print(ResolvedNote(aptId, delivered, gone));
     return kExitOk;
 }
 

@@ -7,6 +7,12 @@ namespace wardbank::cli {
 std::span<const TCliCommand> Commands() {
     static const TCliCommand commands[] = {
         {"batches", "batches", &RunBatches},
+        {"new", "new [--from-group GROUP] [--date YYYYMMDD]", &RunNew},
+        {"rows", "rows BATCH-AptID", &RunRows},
+        {"hold", "hold BATCH-AptID", &RunHold},
+        {"release", "release BATCH-AptID", &RunRelease},
+        {"copy", "copy BATCH-AptID [--failed]", &RunCopy},
+        {"delete", "delete BATCH-AptID", &RunDelete},
         {"import", "import BATCH-AptID FILE --layout NAME", &RunImport},
         {"send", "send [TEST]", &RunSend},
         {"receive", "receive [TEST]", &RunReceive},

@@ -21,5 +21,11 @@ int RunExport(CliContext& context, const QStringList& arguments);
 int RunReport(CliContext& context, const QStringList& arguments);
 int RunUnclear(CliContext& context, const QStringList& arguments);
 int RunResolve(CliContext& context, const QStringList& arguments);
+int RunNew(CliContext& context, const QStringList& arguments);
+int RunHold(CliContext& context, const QStringList& arguments);
+int RunRelease(CliContext& context, const QStringList& arguments);
+int RunDelete(CliContext& context, const QStringList& arguments);
+int RunCopy(CliContext& context, const QStringList& arguments);
+int RunRows(CliContext& context, const QStringList& arguments);
 
 }  // namespace wardbank::cli

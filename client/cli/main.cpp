@@ -21,11 +21,12 @@ void PrintUsage() {
         CliContext::PrintError(QStringLiteral("  wardbank-cli ") + QString::fromUtf8(c.usage));
 }
 
-// Reads the options before the command; nothing when they are malformed.
+// Reads the global options, before or after the command; nothing when they are malformed.
+// Every other argument is the command's, in its order.
 std::optional<TCliOptions> ParseOptions(const QStringList& args) {
     TCliOptions options;
-    int i = 0;
-    for (; i < args.size(); ++i) {
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--program-folder")) {
             if (++i >= args.size() || args[i].isEmpty()) return std::nullopt;
@@ -34,15 +35,15 @@ std::optional<TCliOptions> ParseOptions(const QStringList& args) {
             options.answer = wardbank::Answer::Yes;
         } else if (a == QLatin1String("--no")) {
             options.answer = wardbank::Answer::No;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return std::nullopt;
+        } else if (rest.isEmpty() && a.startsWith(QLatin1String("--"))) {
+            return std::nullopt;  // an unknown option before the command
         } else {
-            break;
+            rest << a;
         }
     }
-    if (i >= args.size()) return std::nullopt;
-    options.command = args[i];
-    options.arguments = args.mid(i + 1);
+    if (rest.isEmpty()) return std::nullopt;
+    options.command = rest.takeFirst();
+    options.arguments = rest;
     return options;
 }
 

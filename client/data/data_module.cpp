@@ -122,6 +122,30 @@ int TDM1::NextId(const QString& table, const QString& field) const {
     return q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
 }
 
+int TDM1::NextAptId() const {
+    if (connection_name_.isEmpty()) return 0;
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BatchNumberMark (Id INTEGER PRIMARY "
+                               "KEY CHECK (Id = 1), Last INTEGER NOT NULL)")))
+        return 0;
+    QString highest = QStringLiteral(
+        "SELECT MAX(n) FROM (SELECT MAX(AptID) AS n FROM Apt1 UNION ALL SELECT Last FROM "
+        "BatchNumberMark");
+    if (q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                              "'SendJournal'")) &&
+        q.next())
+        highest += QStringLiteral(" UNION ALL SELECT MAX(AptID) FROM SendJournal");
+    if (!q.exec(highest + u')') || !q.next()) return 0;
+    const int next = q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
+    q.finish();
+    q.prepare(
+        QStringLiteral("INSERT INTO BatchNumberMark (Id, Last) VALUES (1, ?) ON CONFLICT(Id) "
+                       "DO UPDATE SET Last = excluded.Last"));
+    q.addBindValue(next);
+    return q.exec() ? next : 0;
+}
+
 QString TDM1::LookupName(const char* table, const char* keyField, const QString& code) const {
     if (connection_name_.isEmpty()) return {};
     QSqlQuery q(Database());

@@ -43,7 +43,11 @@ public:
     // Max(field) + 1 over the table; 1 for an empty table. Table and field must be names of
     // the schema (they cannot be bound); anything else gives 0. Errors give 0 as well.
     int NextId(const QString& table, const QString& field) const;
-    int NextAptId() const { return NextId("Apt1", "AptID"); }
+    // The number of a new batch: above every number a batch has ever had, the batches of the
+    // table, of the send journal and the highest number handed out before, so a deleted
+    // batch's number never comes back (its journal entries would pass to the new batch).
+    // Taking it records it; inside the caller's transaction when there is one. 0 on error.
+    int NextAptId() const;
     int NextGroupAptId() const { return NextId("GroupAp1", "AptID"); }
 
     // Name of the institution with that APID; empty when none (the value is bound, so any

@@ -133,7 +133,8 @@ std::vector<int> SendJournal::RecoverInterrupted(const QDateTime& time) {
     return interrupted;
 }
 
-bool SendJournal::Resolve(int aptId, bool delivered, const QDateTime& time, QString* error) {
+bool SendJournal::Resolve(int aptId, bool delivered, const QDateTime& time, QString* error,
+                          bool* batchGone) {
     const std::vector<int> open = OpenBatches();
     if (std::find(open.begin(), open.end(), aptId) == open.end()) {
         if (error)
@@ -142,18 +143,38 @@ bool SendJournal::Resolve(int aptId, bool delivered, const QDateTime& time, QStr
         return false;
     }
     QSqlDatabase db = data_.Database();
+    QSqlQuery batch(db);
+    if (!RunStatement(batch, QStringLiteral("SELECT State FROM Apt1 WHERE AptID = ?"), {aptId},
+                      error))
+        return false;
+    const bool exists = batch.next();
+    const int state = exists ? batch.value(0).toInt() : kStateNoRows;
+    batch.finish();
+    if (batchGone) *batchGone = !exists;
+    // Whatever state the batch is in now: the bank's answer already applied says it arrived.
+    if (exists && !delivered && state == kStateReceived) {
+        if (error)
+            *error = QStringLiteral(
+                         "자료번호 %1은(는) 은행의 이체 결과가 이미 반영된 자료입니다. 은행에 "
+                         "도착한 것이므로 \"도착함\"으로 정리하십시오.")
+                         .arg(aptId);
+        return false;
+    }
     StoreTransaction tx(db);
-    const int from = delivered ? kStateReady : kStateSent;
-    const int to = delivered ? kStateSent : kStateReady;
+    // Delivered: everything not yet sent becomes sent (answered rows stay answered). Not
+    // delivered: back to ready, to go out with the next send.
+    const QString batchUpdate =
+        delivered ? QStringLiteral("UPDATE Apt1 SET State = 2 WHERE AptID = ? AND State < 2")
+                  : QStringLiteral("UPDATE Apt1 SET State = 1 WHERE AptID = ? AND State IN (0, 2)");
+    const QString rowUpdate =
+        delivered ? QStringLiteral("UPDATE Apt2 SET State = 2 WHERE AptID = ? AND State < 2")
+                  : QStringLiteral("UPDATE Apt2 SET State = 1 WHERE AptID = ? AND State IN (0, 2)");
     const bool ok =
         tx.Active() &&
         Close({aptId}, delivered ? TJournalState::Delivered : TJournalState::NotDelivered, time,
               error) &&
-        RunStatement(db, QStringLiteral("UPDATE Apt1 SET State = ? WHERE AptID = ? AND State = ?"),
-                     {to, aptId, from}, error) &&
-        RunStatement(db, QStringLiteral("UPDATE Apt2 SET State = ? WHERE AptID = ? AND State = ?"),
-                     {to, aptId, from}, error) &&
-        tx.Commit();
+        RunStatement(db, batchUpdate, {aptId}, error) &&
+        RunStatement(db, rowUpdate, {aptId}, error) && tx.Commit();
     if (!ok && error && error->isEmpty()) *error = tx.Error();
     return ok;
 }
@@ -208,7 +229,13 @@ QString ResolveQuestion(int aptId, bool delivered) {
                            .arg(aptId);
 }
 
-QString ResolvedNote(int aptId, bool delivered) {
+QString ResolvedNote(int aptId, bool delivered, bool batchGone) {
+    if (batchGone)
+        return QStringLiteral(
+                   "자료번호 %1: 이 자료는 삭제되어 없습니다. 송신 기록만 \"%2\"(으)로 "
+                   "정리했습니다.")
+            .arg(aptId)
+            .arg(delivered ? QStringLiteral("도착함") : QStringLiteral("도착 안 함"));
     return delivered ? QStringLiteral("자료번호 %1: 은행에 도착한 것으로 기록했습니다 (송신완료).")
                            .arg(aptId)
                      : QStringLiteral(

@@ -61,10 +61,13 @@ public:
     // was closed; it becomes "unclear". Returns those batches.
     std::vector<int> RecoverInterrupted(const QDateTime& time);
 
-    // The user's decision on an open batch: delivered puts the batch and its rows into the
-    // sent state, not delivered puts them back to ready; journalled in the same transaction.
-    // False when the batch is not open or the store refused.
-    bool Resolve(int aptId, bool delivered, const QDateTime& time, QString* error);
+    // The user's decision on an open batch, whatever state it is in now: delivered puts the
+    // batch and its rows not yet sent into the sent state, not delivered puts the held or
+    // sent ones back to ready; journalled in the same transaction. A batch deleted since only
+    // has its journal entry closed (batchGone says so). False when the batch is not open, when
+    // "not delivered" contradicts a bank answer already applied, or when the store refused.
+    bool Resolve(int aptId, bool delivered, const QDateTime& time, QString* error,
+                 bool* batchGone = nullptr);
 
     // Received documents: whether one of this digest was applied, and recording one (inside
     // the transaction that applies it).
@@ -88,7 +91,7 @@ std::vector<TUnclearBatch> UnclearBatches(TDM1& data);
 
 // The question before recording the office's answer, and the note after it.
 QString ResolveQuestion(int aptId, bool delivered);
-QString ResolvedNote(int aptId, bool delivered);
+QString ResolvedNote(int aptId, bool delivered, bool batchGone = false);
 
 // The message that names the batches left out of a send and says what to do.
 QString OpenBatchesLeftOutMessage(const std::vector<int>& batches);

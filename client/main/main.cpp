@@ -158,7 +158,10 @@ int Run(WardbankApplication& app) {
     // The data module is opened after the main window; the working windows reach it then.
     TDM1 dataModule;
     RegistryGridLayouts gridLayouts(*registry, RegistryRoot());
-    const qint64 amountLimit = FirmIni(paths.SettingsFile).AptLimitMillions() * kAmountLimitUnit;
+    // Read again whenever a detail window opens.
+    const AmountLimitSource amountLimit = [settings = paths.SettingsFile] {
+        return FirmIni(settings).AptLimitMillions() * kAmountLimitUnit;
+    };
     const TransferContext transfer{dataModule, messages, platform::clock::SystemClock(), log};
     // The communications library beside the program file; without it the program cannot do
     // its work and does not start.

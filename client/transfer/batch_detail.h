@@ -1,8 +1,9 @@
 #pragma once
 // The household rows of one batch without their window: the rows in the chosen order, the
-// current row and the selection, browse and edit states, the amount edit with continuous
-// editing, deletion, the selection amount, the bad-account search, the search, the failed
-// rows, and the closing recount that writes the batch's totals and state. TfmApt2 draws it.
+// current row and the selection (shared with the group's rows, HouseholdRows), browse and edit
+// states, the amount edit with continuous editing, the failed rows, the import, and the
+// closing recount that writes the batch's totals and state. TfmApt2 draws it. Nothing changes
+// a batch whose last send is open in the send journal.
 
 #include <QString>
 #include <set>
@@ -11,27 +12,14 @@
 
 #include "client/transfer/batch_list.h"
 #include "client/transfer/file_conversion.h"
+#include "client/transfer/household_rows.h"
 #include "client/transfer/row_scan.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
 
-// One Apt2 row as the detail window uses it.
-struct TDetailRow {
-    int Apt2ID = 0;
-    qint64 DataNo = 0;
-    QString AptName, DanJi, Dong, Ho, NabBuName, ResultID, BankCode, BankNo, Bigo, NapbuNo,
-        IcheYebu, Kita;
-    qint64 IcheMoney = 0;
-    int State = 0;
-};
-
-// The menu text of a detail order ("정렬 안함", "계좌번호 순으로 정렬", ...).
-QString DetailSortCaption(TDetailSort sort);
 inline constexpr TDetailSort kDetailSorts[] = {TDetailSort::None, TDetailSort::Account,
                                                TDetailSort::DongHo, TDetailSort::Resident};
-// ORDER BY of a detail order, for the detail rows and for printing.
-QString DetailOrderBy(TDetailSort sort);
 
 struct TDetailButtons {
     bool grid = false, edit = false, del = false, search = false, sort = false, failed = false,
@@ -56,15 +44,15 @@ public:
     void Open(TDetailSort sort = TDetailSort::None);
     QString Caption() const { return caption_; }
     int AptID() const { return apt_id_; }
-    qint64 AmountLimit() const { return amount_limit_; }
+    qint64 AmountLimit() const { return rows_.Side().amountLimit; }
 
-    const std::vector<TDetailRow>& Rows() const { return rows_; }
-    int CurrentIndex() const { return current_; }
-    const TDetailRow* Current() const;
+    const std::vector<TDetailRow>& Rows() const { return rows_.Rows(); }
+    int CurrentIndex() const { return rows_.CurrentIndex(); }
+    const TDetailRow* Current() const { return rows_.Current(); }
     void SetCurrentIndex(int index);
-    const std::set<int>& Selection() const { return selection_; }  // Apt2IDs
-    void SetSelection(std::set<int> ids) { selection_ = std::move(ids); }
-    void ClearSelection() { selection_.clear(); }
+    const std::set<int>& Selection() const { return rows_.Selection(); }  // Apt2IDs
+    void SetSelection(std::set<int> ids) { rows_.SetSelection(std::move(ids)); }
+    void ClearSelection() { rows_.ClearSelection(); }
 
     bool Editing() const { return editing_; }
     bool Continuous() const { return continuous_; }
@@ -85,11 +73,11 @@ public:
     // "연속수정": switching off discards a pending edit.
     void SetContinuous(bool on);
 
-    // "삭 제".
+    // "삭 제": the selected rows, or the current one.
     void Delete();
     // "전체선택".
     void SelectAll();
-    // "선택자료 이체금액 수정".
+    // "선택자료 이체금액 수정": above zero and within the limit, as a typed amount.
     void ChangeSelectionAmount();
     // "오류 계좌 검색".
     void FindBadAccount();
@@ -97,7 +85,7 @@ public:
     bool Search(const TRowSearch& search, bool fromStart);
     // "정 렬".
     void SetSort(TDetailSort sort);
-    TDetailSort Sort() const { return sort_; }
+    TDetailSort Sort() const { return rows_.Sort(); }
     // "불능자료".
     TFailedRows FailedRows() const;
 
@@ -112,22 +100,17 @@ public:
     void Discard() { editing_ = false; }
 
 private:
-    void LoadRows(std::optional<int> keepApt2Id);
-    bool StoreAmount(int apt2Id, qint64 amount, QString* detail);
-    bool CheckAmount(const QString& text, qint64* amount);
     int BatchState() const;
+    // False, with the user told why, while the batch's last send is open in the journal.
+    bool MayChange();
 
     TransferContext ctx_;
     int apt_id_;
-    qint64 amount_limit_;
     QString caption_;
-    std::vector<TDetailRow> rows_;
-    int current_ = -1;
-    std::set<int> selection_;
+    HouseholdRows rows_;
     bool editing_ = false;
     bool continuous_ = false;
     QString pending_amount_;
-    TDetailSort sort_ = TDetailSort::None;
     mutable std::unordered_map<QString, QString> result_names_;
 };
 

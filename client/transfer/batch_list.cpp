@@ -6,7 +6,9 @@
 #include "client/data/schema.h"
 #include "client/data/store_transaction.h"
 #include "client/log/text.h"
-#include "client/transfer/deletion_log.h"
+#include "client/transfer/header_actions.h"
+#include "client/transfer/money.h"
+#include "client/transfer/send_guard.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/text/cp949.h"
 
@@ -86,7 +88,8 @@ QString BatchSortCaption(TBatchSort sort) {
     return {};
 }
 
-BatchList::BatchList(TransferContext context) : ctx_(std::move(context)) {}
+BatchList::BatchList(TransferContext context, AmountLimitSource amountLimit)
+    : ctx_(std::move(context)), amount_limit_(std::move(amountLimit)) {}
 
 void BatchList::Open() {
     LoadGroupMenu();
@@ -161,8 +164,7 @@ TBatchListButtons BatchList::Buttons() const {
     }
     b.grid = true;
     b.group = b.edit = b.del = b.detail = b.search = b.sort = b.results = b.print = b.close = true;
-    if (rows_.empty())
-        b.edit = b.del = b.detail = b.search = b.sort = b.results = b.print = false;
+    if (rows_.empty()) b.edit = b.del = b.detail = b.search = b.sort = b.results = b.print = false;
     const TBatchRow* row = Current();
     b.edit = row && row->State < kStateSent;
     if (search_open_)
@@ -205,6 +207,7 @@ void BatchList::Edit() {
         EnterBrowse();
         return;
     }
+    if (!MayChangeBatches(ctx_.data, ctx_.messages, {row->AptID})) return;
     editing_ = true;
     pending_date_ = DateFromText(row->IcheDate);
     pending_bigo_ = row->Bigo;
@@ -242,6 +245,7 @@ bool BatchList::Save() {
         ctx_.messages.InfoBox(refused);
         return false;
     }
+    if (!MayChangeBatches(ctx_.data, ctx_.messages, {row->AptID})) return false;
     const QString newDate = DateText(pending_date_);
     const bool dateChanged = newDate != row->IcheEDate;
     QString detail;
@@ -287,84 +291,43 @@ void BatchList::ToggleHold(int index) {
     if (editing_ || index < 0 || index >= int(rows_.size())) return;
     current_ = index;
     const TBatchRow row = rows_[std::size_t(index)];
-    int newState;
-    QString question;
-    if (row.State == kStateReady) {
-        newState = kStateHeld;
-        question = Text("\"송신대기\"를 \"송신불가\"로 변환하시겠습니까?");
-    } else if (row.State == kStateHeld) {
-        newState = kStateReady;
-        question = Text("\"송신불가\"를 \"송신대기\"로 변환하시겠습니까?");
-    } else {
-        return;
-    }
-    if (!ctx_.messages.AskYesNo(question, false)) return;
+    const std::optional<THoldChange> change = HoldChange(row.State);
+    if (!change) return;
+    if (!MayChangeBatches(ctx_.data, ctx_.messages, {row.AptID})) return;
+    if (!ctx_.messages.AskYesNo(change->question, false)) return;
     QString detail;
-    StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active() &&
-              RunStatement(ctx_.data.Database(),
-                           QStringLiteral("UPDATE Apt2 SET State = ? WHERE AptID = ?"),
-                           {newState, row.AptID}, &detail) &&
-              RunStatement(ctx_.data.Database(),
-                           QStringLiteral("UPDATE Apt1 SET State = ? WHERE AptID = ?"),
-                           {newState, row.AptID}, &detail) &&
-              tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(StateText(newState) + QStringLiteral(" 변환"), detail + tx.Error());
-    }
+    if (!SetHeaderState(ctx_.data, BatchTables(), row.AptID, change->newState, &detail))
+        ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
     Reload();
 }
 
 void BatchList::Delete() {
     if (!Buttons().del || rows_.empty()) return;
-    const int count = selection_.empty() ? 1 : int(selection_.size());
-    if (!ctx_.messages.AskYesNo(Text("선택된 %1개의 자료를 삭제하시겠습니까?").arg(count), false))
-        return;
-    if (!ctx_.messages.AskYesNo(
-            Text("한번 삭제된 자료는 다시 복구할 수 없습니다.\r\r정말 삭제하시겠습니까?"), false))
-        return;
-
+    // The selected batches; the current one only when none is selected (the current row may
+    // stand elsewhere than the one selected).
     std::vector<int> doomed;
-    if (selection_.size() < 2) {
-        ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
+    if (selection_.empty())
         doomed.push_back(Current()->AptID);
-    } else {
-        ctx_.messages.ShowWaitProgress(Text("자료 삭제 처리 중..."), 0, int(selection_.size()),
-                                       false);
+    else
         for (const TBatchRow& r : rows_)  // in list order, from the first batch
             if (selection_.count(r.AptID)) doomed.push_back(r.AptID);
-    }
-
+    if (!MayChangeBatches(ctx_.data, ctx_.messages, doomed)) return;
+    if (!ConfirmHeaderDeletion(ctx_.messages, int(doomed.size()))) return;
+    const bool several = doomed.size() > 1;
+    if (several)
+        ctx_.messages.ShowWaitProgress(Text("자료 삭제 처리 중..."), 0, int(doomed.size()), false);
+    else
+        ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
     QString detail;
     QStringList logLines;
-    StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active();
-    for (int aptId : doomed) {
-        if (!ok) break;
-        QSqlQuery header(ctx_.data.Database());
-        ok = RunStatement(header, QStringLiteral("SELECT * FROM Apt1 WHERE AptID = ?"), {aptId},
-                          &detail);
-        if (ok && header.next()) logLines << DeletionLogLine(Caption(), header.record());
-        ok = ok && RunStatement(ctx_.data.Database(),
-                                QStringLiteral("DELETE FROM Apt2 WHERE AptID = ?"), {aptId},
-                                &detail);
-        ok = ok && RunStatement(ctx_.data.Database(),
-                                QStringLiteral("DELETE FROM Apt1 WHERE AptID = ?"), {aptId},
-                                &detail);
-        if (doomed.size() > 1) ctx_.messages.StepWaitProgress();
-    }
-    ok = ok && tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(QStringLiteral("자료삭제"), detail + tx.Error());
+    if (!DeleteHeaders(ctx_, BatchTables(), Caption(), doomed, &logLines, &detail)) {
+        ReportUndone(QStringLiteral("자료삭제"), detail);
         Reload();
         return;
     }
     // Logged once the deletion is final, so the log never names a batch that is still there.
     for (const QString& line : logLines)
         ctx_.Log(line);
-    const bool several = doomed.size() > 1;
     ClearSelection();
     LoadRows(std::nullopt);
     if (!several) current_ = rows_.empty() ? -1 : std::min(current_, int(rows_.size()) - 1);
@@ -380,9 +343,9 @@ std::optional<int> BatchList::CopyBatchRows(const QSqlRecord& source, bool faile
     const int sourceState = source.value("State").toInt();
     QSqlRecord header;
     PutField(header, "AptID", newId);
-    for (const char* name : {"GiganID", "FileGubun", "BankCode", "MoBankNo", "Pass", "Bigo",
-                             "E1TotNo", "E1TotMon", "E1JunNo", "E1JunMon", "E1JoNo", "E1JoMon",
-                             "E1SucNo", "E1SucMon"})
+    for (const char* name :
+         {"GiganID", "FileGubun", "BankCode", "MoBankNo", "Pass", "Bigo", "E1TotNo", "E1TotMon",
+          "E1JunNo", "E1JunMon", "E1JoNo", "E1JoMon", "E1SucNo", "E1SucMon"})
         PutField(header, name, source.value(QString::fromLatin1(name)));
     PutField(header, "IcheDate", tomorrow);
     PutField(header, "IcheEDate", tomorrow);
@@ -394,8 +357,8 @@ std::optional<int> BatchList::CopyBatchRows(const QSqlRecord& source, bool faile
     rows.setForwardOnly(true);
     QString sql = QStringLiteral("SELECT * FROM Apt2 WHERE AptID = ?");
     if (failedOnly) sql += QStringLiteral(" AND IcheYebu = 'X'");
-    if (!RunStatement(rows, sql + QStringLiteral(" ORDER BY Apt2ID"),
-                      {source.value("AptID")}, detail))
+    if (!RunStatement(rows, sql + QStringLiteral(" ORDER BY Apt2ID"), {source.value("AptID")},
+                      detail))
         return std::nullopt;
     std::vector<QSqlRecord> sourceRows;
     while (rows.next())
@@ -426,6 +389,8 @@ std::optional<int> BatchList::CopyBatchRows(const QSqlRecord& source, bool faile
 void BatchList::Copy(bool failedOnly) {
     const TBatchRow* row = Current();
     if (editing_ || !row) return;
+    // A copy of a batch the bank may hold would be that charge a second time.
+    if (!MayChangeBatches(ctx_.data, ctx_.messages, {row->AptID})) return;
     ctx_.messages.ShowWaitMessage(Text("자료 복사 준비 중..."));
     QString detail;
     std::optional<int> newId;
@@ -433,8 +398,8 @@ void BatchList::Copy(bool failedOnly) {
         StoreTransaction tx(ctx_.data.Database());
         QSqlQuery source(ctx_.data.Database());
         if (tx.Active() &&
-            RunStatement(source, QStringLiteral("SELECT * FROM Apt1 WHERE AptID = ?"),
-                         {row->AptID}, &detail) &&
+            RunStatement(source, QStringLiteral("SELECT * FROM Apt1 WHERE AptID = ?"), {row->AptID},
+                         &detail) &&
             source.next())
             newId = CopyBatchRows(source.record(), failedOnly, &detail);
         if (newId && !tx.Commit()) newId.reset();
@@ -450,6 +415,32 @@ void BatchList::Copy(bool failedOnly) {
     ctx_.messages.CloseWaitMessage();
 }
 
+QStringList BatchList::RowsOutsideAmountRules(const std::vector<QSqlRecord>& rows) const {
+    const qint64 limit = amount_limit_();
+    QStringList bad;
+    for (const QSqlRecord& r : rows) {
+        const qint64 money = r.value("IcheMoney").toLongLong();
+        if (money > 0 && money <= limit) continue;
+        bad << Text("%1동 %2호 %3: %4")
+                   .arg(r.value("Dong").toString().trimmed(), r.value("Ho").toString().trimmed(),
+                        r.value("Bigo").toString().trimmed(), MoneyText(money));
+    }
+    return bad;
+}
+
+QString GroupAmountRefusal(const QStringList& rows, qint64 amountLimit) {
+    const int shown = 10;
+    QString list = QStringList(rows.mid(0, shown)).join(u'\r');
+    if (rows.size() > shown) list += Text("\r외 %1건").arg(rows.size() - shown);
+    return Text(
+               "그룹에 이체금액이 0 이하이거나 한도(%1)를 넘는 자료가 %2건 있어 이체자료를 "
+               "만들지 않았습니다.\r\r%3\r\r그룹관리의 이체자료에서 이체금액을 고친 뒤 다시 "
+               "불러오십시오.")
+        .arg(MoneyText(amountLimit))
+        .arg(rows.size())
+        .arg(list);
+}
+
 std::optional<int> BatchList::CopyGroupRows(int groupId, QString* detail) {
     QSqlDatabase db = ctx_.data.Database();
     QSqlQuery group(db);
@@ -463,7 +454,8 @@ std::optional<int> BatchList::CopyGroupRows(int groupId, QString* detail) {
     const QString tomorrow = DateText(ctx_.Today().addDays(1));
     QSqlRecord header;
     PutField(header, "AptID", newId);
-    for (const char* name : {"GiganID", "FileGubun", "MoBankNo", "TotNo", "TotMoney", "Pass", "Bigo"})
+    for (const char* name :
+         {"GiganID", "FileGubun", "MoBankNo", "TotNo", "TotMoney", "Pass", "Bigo"})
         PutField(header, name, g.value(QString::fromLatin1(name)));
     PutField(header, "BankCode", QString::fromLatin1(kGroupBatchBankCode));
     PutField(header, "IcheDate", tomorrow);
@@ -474,12 +466,20 @@ std::optional<int> BatchList::CopyGroupRows(int groupId, QString* detail) {
 
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
-    if (!RunStatement(rows, QStringLiteral("SELECT * FROM GroupAp2 WHERE AptID = ? ORDER BY Apt2ID"),
+    if (!RunStatement(rows,
+                      QStringLiteral("SELECT * FROM GroupAp2 WHERE AptID = ? ORDER BY Apt2ID"),
                       {groupId}, detail))
         return std::nullopt;
     std::vector<QSqlRecord> groupRows;
     while (rows.next())
         groupRows.push_back(rows.record());
+    // Every row must carry an amount a typed row may carry; a batch is never made with one
+    // the bank would refuse or the office never meant.
+    if (const QStringList bad = RowsOutsideAmountRules(groupRows); !bad.isEmpty()) {
+        *detail = GroupAmountRefusal(bad, amount_limit_());
+        refused_ = true;
+        return std::nullopt;
+    }
     ctx_.messages.ShowWaitProgress(Text("그룹 자료 복사 처리 중..."), 0, int(groupRows.size()),
                                    false);
     // Bank classes of the totals: 10 and 11, 12 to 15, every other code.
@@ -507,9 +507,16 @@ std::optional<int> BatchList::CopyGroupRows(int groupId, QString* detail) {
         classMon[cls] += money;
         ctx_.messages.StepWaitProgress();
     }
-    QVariantList values = {count, total, classNo[0] + classNo[1] + classNo[2],
-                           classMon[0] + classMon[1] + classMon[2], classNo[0], classMon[0],
-                           classNo[1], classMon[1], classNo[2], classMon[2]};
+    QVariantList values = {count,
+                           total,
+                           classNo[0] + classNo[1] + classNo[2],
+                           classMon[0] + classMon[1] + classMon[2],
+                           classNo[0],
+                           classMon[0],
+                           classNo[1],
+                           classMon[1],
+                           classNo[2],
+                           classMon[2]};
     QString sql = QStringLiteral(
         "UPDATE Apt1 SET TotNo = ?, TotMoney = ?, E1TotNo = ?, E1TotMon = ?, E1JunNo = ?, "
         "E1JunMon = ?, E1JoNo = ?, E1JoMon = ?, E1SucNo = ?, E1SucMon = ?");
@@ -523,8 +530,45 @@ std::optional<int> BatchList::CopyGroupRows(int groupId, QString* detail) {
     return newId;
 }
 
-void BatchList::CopyGroup(int groupId) {
-    if (!Buttons().group) return;
+std::optional<int> BatchList::NewBatch() {
+    if (editing_) return std::nullopt;
+    QSqlQuery institution(ctx_.data.Database());
+    QString detail;
+    if (!RunStatement(institution,
+                      QStringLiteral("SELECT APID, BankNoApt FROM UserCode WHERE APID <> '' ORDER "
+                                     "BY APID, Rec LIMIT 1"),
+                      {}, &detail) ||
+        !institution.next()) {
+        ctx_.messages.InfoBox(
+            Text("환경설정의 이용자설정에서 기관코드을 등록하신 후 작업하십시오."));
+        return std::nullopt;
+    }
+    const QString tomorrow = DateText(ctx_.Today().addDays(1));
+    StoreTransaction tx(ctx_.data.Database());
+    const int newId = tx.Active() ? ctx_.data.NextAptId() : 0;
+    QSqlRecord header;
+    PutField(header, "AptID", newId);
+    PutField(header, "GiganID", institution.value(0));
+    PutField(header, "FileGubun", QStringLiteral("11"));
+    PutField(header, "BankCode", QString::fromLatin1(kGroupBatchBankCode));
+    PutField(header, "MoBankNo", institution.value(1));
+    PutField(header, "IcheDate", tomorrow);
+    PutField(header, "IcheEDate", tomorrow);
+    PutField(header, "State", int(kStateNoRows));
+    PutField(header, "TotNo", 0);
+    PutField(header, "TotMoney", 0);
+    if (newId <= 0 || !ctx_.data.InsertChecked("Apt1", header, &detail) || !tx.Commit()) {
+        tx.Rollback();
+        ReportUndone(QStringLiteral("새 자료"), detail + tx.Error());
+        return std::nullopt;
+    }
+    LoadRows(newId);
+    ClearSelection();
+    return newId;
+}
+
+std::optional<int> BatchList::CopyGroup(int groupId) {
+    if (!Buttons().group) return std::nullopt;
     EnterBrowse();
     ClearSelection();
     ctx_.messages.ShowWaitMessage(Text("그룹 자료 복사 준비 중..."));
@@ -537,13 +581,21 @@ void BatchList::CopyGroup(int groupId) {
         if (!newId) detail += tx.Error();
     }
     if (!newId) {
-        ReportUndone(QStringLiteral("그룹복사"), detail);
+        if (refused_) {
+            refused_ = false;
+            ctx_.messages.CloseWaitMessage();
+            ctx_.Log(Caption() + QStringLiteral(" 그룹복사 거부: ") + detail, true);
+            ctx_.messages.InfoBox(detail);
+        } else {
+            ReportUndone(QStringLiteral("그룹복사"), detail);
+        }
         Reload();
-        return;
+        return std::nullopt;
     }
     LoadRows(*newId);
     ClearSelection();
     ctx_.messages.CloseWaitMessage();
+    return newId;
 }
 
 TBatchTotals BatchList::ResultTotals() const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/data/codes.h"
+#include "client/transfer/household_rows.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
@@ -40,8 +41,8 @@ inline constexpr TBatchSort kBatchSorts[] = {TBatchSort::None, TBatchSort::Insti
                                              TBatchSort::TransferDate, TBatchSort::SendDate,
                                              TBatchSort::State};
 
-// The order of the detail rows; the detail window sets it and printing follows it.
-enum class TDetailSort { None, Account, DongHo, Resident };
+// The limit of one row when Firm.ini says nothing: 5 million won.
+inline constexpr qint64 kDefaultAmountLimit = 5000000;
 
 struct TGroupMenuEntry {
     QString caption;  // GroupName, five blanks, a backspace, TotNo and "건"; or "없 음"
@@ -51,12 +52,12 @@ struct TGroupMenuEntry {
 // Which commands are enabled; the context menu follows the toolbar.
 struct TBatchListButtons {
     bool grid = false, edit = false, del = false, detail = false, search = false, sort = false,
-         results = false, print = false, group = false, save = false, cancel = false,
-         close = false, listPrint = false, headerEditors = false;
+         results = false, print = false, group = false, save = false, cancel = false, close = false,
+         listPrint = false, headerEditors = false;
 };
 
 struct TBatchSearch {
-    QString giganId;  // empty: any institution
+    QString giganId;   // empty: any institution
     QString from, to;  // date editor texts; empty or "--" once blanks are removed: no bound
 };
 enum class TSearchOutcome { Found, NotFound, BadFromDate, BadToDate };
@@ -66,9 +67,14 @@ struct TInstitutionEntry {
     QString apId, name;
 };
 
+// Why a batch is not made from a group whose rows break the amount rules, naming them.
+QString GroupAmountRefusal(const QStringList& rows, qint64 amountLimit);
+
 class BatchList {
 public:
-    explicit BatchList(TransferContext context);
+    // amountLimit: the largest amount of one row, which a batch made from a group must keep.
+    explicit BatchList(TransferContext context,
+                       AmountLimitSource amountLimit = FixedAmountLimit(kDefaultAmountLimit));
 
     static QString Caption() { return QStringLiteral("아파트뱅킹-관리사무소정보"); }
 
@@ -113,8 +119,11 @@ public:
     void Copy(bool failedOnly);
     // The group entries, read when the window opens.
     const std::vector<TGroupMenuEntry>& GroupMenu() const { return group_menu_; }
-    // A new batch from a group template.
-    void CopyGroup(int groupId);
+    // A new batch from a group template; its number, or nothing when it could not be made.
+    std::optional<int> CopyGroup(int groupId);
+    // A new empty batch of the first institution, to be filled by an import ("이체자료없음",
+    // transfer date tomorrow); its number, or nothing when it could not be made.
+    std::optional<int> NewBatch();
     // "결과보기": the result totals of the current batch.
     TBatchTotals ResultTotals() const;
     // "검 색".
@@ -143,8 +152,11 @@ private:
     void ReportUndone(const QString& what, const QString& detail);
     std::optional<int> CopyBatchRows(const QSqlRecord& source, bool failedOnly, QString* detail);
     std::optional<int> CopyGroupRows(int groupId, QString* detail);
+    // The group rows whose amount is not above zero or above the limit, as the user reads them.
+    QStringList RowsOutsideAmountRules(const std::vector<QSqlRecord>& rows) const;
 
     TransferContext ctx_;
+    AmountLimitSource amount_limit_;
     std::vector<TBatchRow> rows_;
     std::vector<TGroupMenuEntry> group_menu_;
     int current_ = -1;
@@ -153,6 +165,7 @@ private:
     bool search_open_ = false;
     bool date_needs_focus_ = false;
     bool last_save_failed_ = false;
+    bool refused_ = false;  // the last group copy was refused, not undone
     QDate pending_date_;
     QString pending_bigo_;
     TBatchSort sort_ = TBatchSort::None;

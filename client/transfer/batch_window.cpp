@@ -92,12 +92,12 @@ private:
     mutable std::unordered_map<QString, QString> names_;
 };
 
-TfmApt1::TfmApt1(TransferContext context, qint64 amountLimit, GridLayoutStore* layouts,
+TfmApt1::TfmApt1(TransferContext context, AmountLimitSource amountLimit, GridLayoutStore* layouts,
                  QWidget* parent)
     : QWidget(parent),
-      logic_(context),
+      logic_(context, amountLimit),
       ctx_(context),
-      amount_limit_(amountLimit),
+      amount_limit_(std::move(amountLimit)),
       layouts_(layouts) {
     setObjectName(QStringLiteral("fmApt1"));
     setWindowTitle(BatchList::Caption());
@@ -398,7 +398,7 @@ void TfmApt1::BtnDetailClick() {
 }
 
 void TfmApt1::OpenDetailWindow(int aptId) {
-    TfmApt2 detail(ctx_, aptId, amount_limit_, logic_.DetailSort(), layouts_, this);
+    TfmApt2 detail(ctx_, aptId, amount_limit_(), logic_.DetailSort(), layouts_, this);
     detail.exec();
     logic_.SetDetailSort(detail.Logic().Sort());
 }

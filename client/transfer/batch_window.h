@@ -25,8 +25,8 @@ class TfmApt1 : public QWidget {
     Q_OBJECT
 public:
     // amountLimit: the largest amount of one row in won, handed to the detail window.
-    TfmApt1(TransferContext context, qint64 amountLimit, GridLayoutStore* layouts = nullptr,
-            QWidget* parent = nullptr);
+    TfmApt1(TransferContext context, AmountLimitSource amountLimit,
+            GridLayoutStore* layouts = nullptr, QWidget* parent = nullptr);
     ~TfmApt1() override;
 
     BatchList& Logic() { return logic_; }
@@ -74,7 +74,7 @@ private:
 
     BatchList logic_;
     TransferContext ctx_;
-    qint64 amount_limit_;
+    AmountLimitSource amount_limit_;
     GridLayoutStore* layouts_;
     BatchListModel* model_;
     QTableView* grid_;

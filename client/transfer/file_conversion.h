@@ -21,9 +21,9 @@ struct TImportRequest {
 
 // Where converted rows go.
 struct TImportTarget {
-    QString table;          // "Apt2" or "GroupAp2"
-    int aptId = 0;          // the batch or the group
-    QString icheDate;       // the batch's or the group's transfer date
+    QString table;     // "Apt2" or "GroupAp2"
+    int aptId = 0;     // the batch or the group
+    QString icheDate;  // the batch's or the group's transfer date
     TConversionRules rules;
     QString caption;        // the detail window's caption, for the log
     bool writeLog = true;   // group imports write no log lines
@@ -32,7 +32,8 @@ struct TImportTarget {
 
 // The rows of a batch, or nothing when there is no such batch.
 std::optional<TImportTarget> BatchImportTarget(TDM1& data, int aptId, qint64 amountLimit,
-                                               const QString& caption, const QString& programFolder);
+                                               const QString& caption,
+                                               const QString& programFolder);
 // The rows of a group: its own transfer date, bank codes 10 to 15, no log lines.
 std::optional<TImportTarget> GroupImportTarget(TDM1& data, int groupId, qint64 amountLimit,
                                                const QString& programFolder);
@@ -43,6 +44,7 @@ enum class TImportStatus {
     ReadFailed,   // reading stopped half-way: nothing stored
     Cancelled,    // the user stopped it: nothing stored
     Undone,       // the store failed: nothing stored
+    Refused,      // the batch may not be changed now (its last send is open): nothing read
 };
 
 struct TImportOutcome {

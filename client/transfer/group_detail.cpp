@@ -20,23 +20,15 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QString GroupOrderBy(TDetailSort sort) {
-    switch (sort) {
-        case TDetailSort::Account:
-            return QStringLiteral("AptID, BankCode, BankNo, Apt2ID");
-        case TDetailSort::DongHo:
-            return QStringLiteral("AptID, DongInt, Dong, HoInt, Ho, Apt2ID");
-        case TDetailSort::None:
-        case TDetailSort::Resident:
-            break;
-    }
-    return QStringLiteral("AptID, Apt2ID");
-}
-
 }  // namespace
 
 GroupDetail::GroupDetail(TransferContext context, int groupId, qint64 amountLimit)
-    : ctx_(std::move(context)), group_id_(groupId), amount_limit_(amountLimit) {}
+    : ctx_(context),
+      group_id_(groupId),
+      amount_limit_(amountLimit),
+      rows_(context, {QStringLiteral("GroupAp2"), groupId, QString(), amountLimit,
+                      // Only the banks the group accepts count.
+                      [this](const QString& code) { return HasBank(code); }}) {}
 
 void GroupDetail::Open() {
     QSqlQuery q(ctx_.data.Database());
@@ -56,8 +48,9 @@ void GroupDetail::Open() {
                      nullptr))
         while (banks.next())
             banks_.emplace_back(banks.value(0).toString(), banks.value(1).toString());
+    rows_.SetCaption(caption_);
     editing_ = adding_ = false;
-    LoadRows(std::nullopt);
+    rows_.Load(std::nullopt);
 }
 
 QString GroupDetail::GroupDate() const {
@@ -80,46 +73,8 @@ bool GroupDetail::HasBank(const QString& code) const {
                        [&](const auto& b) { return b.first == code; });
 }
 
-void GroupDetail::LoadRows(std::optional<int> keepId) {
-    rows_.clear();
-    QSqlQuery q(ctx_.data.Database());
-    q.setForwardOnly(true);
-    RunStatement(q,
-                 QStringLiteral("SELECT Apt2ID, DataNo, Dong, Ho, Bigo, NapbuNo, BankCode, BankNo, "
-                                "Kita, IcheMoney FROM GroupAp2 WHERE AptID = ? ORDER BY ") +
-                     GroupOrderBy(sort_),
-                 {group_id_}, nullptr);
-    while (q.next()) {
-        TGroupDetailRow r;
-        r.Apt2ID = q.value(0).toInt();
-        r.DataNo = q.value(1).toLongLong();
-        r.Dong = q.value(2).toString();
-        r.Ho = q.value(3).toString();
-        r.Bigo = q.value(4).toString();
-        r.NapbuNo = q.value(5).toString();
-        r.BankCode = q.value(6).toString();
-        r.BankNo = q.value(7).toString();
-        r.Kita = q.value(8).toString();
-        r.IcheMoney = q.value(9).toLongLong();
-        rows_.push_back(r);
-    }
-    current_ = rows_.empty() ? -1 : 0;
-    if (keepId)
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i].Apt2ID == *keepId) current_ = int(i);
-    std::erase_if(selection_, [this](int id) {
-        return std::none_of(rows_.begin(), rows_.end(),
-                            [id](const TGroupDetailRow& r) { return r.Apt2ID == id; });
-    });
-}
-
-const TGroupDetailRow* GroupDetail::Current() const {
-    return current_ >= 0 && current_ < int(rows_.size()) ? &rows_[std::size_t(current_)] : nullptr;
-}
-
 void GroupDetail::SetCurrentIndex(int index) {
-    if (editing_) return;
-    if (index >= 0 && index < int(rows_.size())) current_ = index;
+    if (!editing_) rows_.SetCurrentIndex(index);
 }
 
 TGroupDetailButtons GroupDetail::Buttons() const {
@@ -129,7 +84,7 @@ TGroupDetailButtons GroupDetail::Buttons() const {
         return b;
     }
     b.grid = b.input = b.edit = b.del = b.copy = b.import = b.search = b.sort = b.close = true;
-    if (rows_.empty()) b.edit = b.del = b.copy = b.search = b.sort = false;
+    if (Rows().empty()) b.edit = b.del = b.copy = b.search = b.sort = false;
     return b;
 }
 
@@ -180,9 +135,7 @@ bool GroupDetail::Save() {
     if (*money <= 0)
         return Fail(Text("이체금액은 0보다 큰 금액을 입력해야 합니다."), TRowEditor::Amount);
     if (*money > amount_limit_)
-        return Fail(Text("이체금액이 한도를 초과했습니다.\r\r최대 이체 한도는 %1 입니다.")
-                        .arg(MoneyText(amount_limit_)),
-                    TRowEditor::Amount);
+        return Fail(AmountOverLimitMessage(amount_limit_), TRowEditor::Amount);
     const QString bank = p.BankCode.trimmed();
     if (bank.isEmpty())
         return Fail(Text("은행명(은행코드) 항목이 누락되었습니다."), TRowEditor::BankCode);
@@ -190,14 +143,16 @@ bool GroupDetail::Save() {
     if (p.BankNo.trimmed().isEmpty())
         return Fail(Text("계좌번호 항목이 누락되었습니다."), TRowEditor::BankNo);
     const QString digits = StripChar(p.BankNo.trimmed(), u'-');
-    QString bankNo = p.BankNo.trimmed();
-    if (AccountNumberIsValid(bank, digits)) {
-        bankNo = AccountDisplayForm(bank, digits);
-    } else if (!ctx_.messages.AskYesNo(
-                   Text("계좌번호가 적절하지 않습니다.\r\r그냥 저장하시겠습니까?"), false)) {
+    if (!AccountNumberIsValid(bank, digits) &&
+        !ctx_.messages.AskYesNo(Text("계좌번호가 적절하지 않습니다.\r\r그냥 저장하시겠습니까?"),
+                                false)) {
         focus_ = TRowEditor::BankNo;
         return false;
     }
+    // A doubtful account kept after the question is stored in the component's form too, as
+    // every account is; only when the component writes none does the typed text stay.
+    QString bankNo = AccountDisplayForm(bank, digits);
+    if (bankNo.isEmpty()) bankNo = p.BankNo.trimmed();
     const QString napbu = StripChar(StripChar(p.NapbuNo, u'-'), u' ');
     const std::tuple<const char*, QString, TRowEditor> texts[] = {
         {"Dong", p.Dong.trimmed(), TRowEditor::Dong},
@@ -254,7 +209,7 @@ bool GroupDetail::Save() {
                     TRowEditor::Dong);
     }
     editing_ = adding_ = false;
-    LoadRows(keep);
+    rows_.Load(keep);
     if (wasNew && continuous_) New();
     return true;
 }
@@ -262,12 +217,6 @@ bool GroupDetail::Save() {
 void GroupDetail::Cancel() {
     editing_ = adding_ = false;
     focus_ = TRowEditor::None;
-}
-
-void GroupDetail::ReportUndone(const QString& what, const QString& detail) {
-    ctx_.Log(caption_ + u' ' + what + QStringLiteral(" 실패, 취소됨: ") + detail, true);
-    ctx_.messages.CloseWaitMessage();
-    ctx_.messages.ErrorBox(StoreChangeUndoneMessage());
 }
 
 void GroupDetail::Duplicate() {
@@ -288,110 +237,31 @@ void GroupDetail::Duplicate() {
         ctx_.messages.InfoBox(QString::fromUtf8(kMissingFieldMessage));
         return;
     }
-    LoadRows(store.lastInsertId().toInt());
+    rows_.Load(store.lastInsertId().toInt());
 }
 
 void GroupDetail::Delete() {
-    if (!Buttons().del || rows_.empty()) return;
-    const int count = selection_.empty() ? 1 : int(selection_.size());
-    ctx_.Log(caption_ + Text(" 자료삭제 ") + QString::number(count) + Text(" 건"));
-    if (!ctx_.messages.AskYesNo(Text("선택된 %1 개의 자료를 삭제하시겠습니까?").arg(count), false))
-        return;
-    std::vector<int> doomed;
-    if (selection_.empty()) {
-        doomed.push_back(Current()->Apt2ID);
-    } else {
-        ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
-        doomed.assign(selection_.begin(), selection_.end());
-    }
-    QString detail;
-    StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active();
-    for (int id : doomed)
-        ok = ok &&
-             RunStatement(ctx_.data.Database(),
-                          QStringLiteral("DELETE FROM GroupAp2 WHERE Apt2ID = ?"), {id}, &detail);
-    ok = ok && tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(QStringLiteral("자료삭제"), detail + tx.Error());
-    }
-    const int keep = current_;
-    ClearSelection();
-    LoadRows(std::nullopt);
-    current_ = rows_.empty() ? -1 : std::min(std::max(keep, 0), int(rows_.size()) - 1);
-    ctx_.messages.CloseWaitMessage();
+    if (Buttons().del) rows_.Delete();
 }
 
 void GroupDetail::SelectAll() {
-    if (!Buttons().del) return;
-    selection_.clear();
-    for (const TGroupDetailRow& r : rows_)
-        selection_.insert(r.Apt2ID);
-    current_ = rows_.empty() ? -1 : 0;
+    if (Buttons().del) rows_.SelectAll();
 }
 
 void GroupDetail::ChangeSelectionAmount() {
-    if (!Buttons().edit || !Current()) return;
-    QString text = QString::number(Current()->IcheMoney);
-    if (!ctx_.messages.PromptText(Text("이체금액 입력"), Text("이체금액"), text)) return;
-    const auto money = ParseMoney(StripChar(text.trimmed(), u','));
-    if (!money) {
-        ctx_.messages.ErrorBox(Text("이체금액이 적절하지 않습니다."));
-        return;
-    }
-    std::vector<int> targets;
-    if (selection_.empty()) {
-        targets.push_back(Current()->Apt2ID);
-    } else {
-        ctx_.messages.ShowWaitProgress(Text("이체금액 변경 처리 중..."), 0, int(selection_.size()),
-                                       true);
-        targets.assign(selection_.begin(), selection_.end());
-    }
-    QString detail;
-    StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active();
-    for (int id : targets) {
-        ok =
-            ok && RunStatement(ctx_.data.Database(),
-                               QStringLiteral("UPDATE GroupAp2 SET IcheMoney = ? WHERE Apt2ID = ?"),
-                               {*money, id}, &detail);
-        if (!selection_.empty()) ctx_.messages.StepWaitProgress();
-    }
-    ok = ok && tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(QStringLiteral("이체금액 변경"), detail + tx.Error());
-    }
-    const int keep = Current()->Apt2ID;
-    ClearSelection();
-    LoadRows(keep);
-    ctx_.messages.CloseWaitMessage();
+    if (Buttons().edit) rows_.ChangeSelectionAmount();
 }
 
 void GroupDetail::FindBadAccount() {
-    if (editing_) return;
-    const auto found =
-        FindBadAccountRow(rows_, current_, [this](const QString& code) { return HasBank(code); });
-    if (found) current_ = found->index;
-    ctx_.messages.InfoBox(BadAccountMessage(found));
+    if (!editing_) rows_.FindBadAccount();
 }
 
 bool GroupDetail::Search(const TRowSearch& search, bool fromStart) {
-    if (editing_) return false;
-    if (const auto found = FindMatchingRow(rows_, fromStart ? 0 : current_ + 1, search)) {
-        current_ = *found;
-        return true;
-    }
-    ctx_.messages.InfoBox(NoMatchingRowMessage(fromStart));
-    return false;
+    return !editing_ && rows_.Search(search, fromStart);
 }
 
 void GroupDetail::SetSort(TDetailSort sort) {
-    if (!Buttons().sort) return;
-    sort_ = sort;
-    const TGroupDetailRow* row = Current();
-    LoadRows(row ? std::optional<int>(row->Apt2ID) : std::nullopt);
+    if (Buttons().sort) rows_.SetSort(sort);
 }
 
 TImportOutcome GroupDetail::Import(const TImportRequest& request, const QString& programFolder) {
@@ -401,8 +271,7 @@ TImportOutcome GroupDetail::Import(const TImportRequest& request, const QString&
     if (!target) return outcome;
     outcome = ConvertHouseholdFile(ctx_, *target, request.layout, request.file);
     ClearSelection();
-    const TGroupDetailRow* row = Current();
-    LoadRows(row ? std::optional<int>(row->Apt2ID) : std::nullopt);
+    rows_.Reload();
     return outcome;
 }
 
@@ -436,7 +305,7 @@ bool GroupDetail::Close() {
          tx.Commit();
     if (!ok) {
         tx.Rollback();
-        ReportUndone(QStringLiteral("자료 집계"), detail + tx.Error());
+        rows_.ReportUndone(QStringLiteral("자료 집계"), detail + tx.Error());
         return false;
     }
     ctx_.messages.CloseWaitMessage();

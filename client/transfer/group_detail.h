@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "client/transfer/batch_detail.h"
+#include "client/transfer/household_rows.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
 
-struct TGroupDetailRow {
-    int Apt2ID = 0;
-    qint64 DataNo = 0;
-    QString Dong, Ho, Bigo, NapbuNo, BankCode, BankNo, Kita;
-    qint64 IcheMoney = 0;
-};
+// A group row is a batch row without the bank's answer.
+using TGroupDetailRow = TDetailRow;
 
 // While a group's rows are open, only these bank codes count.
 inline constexpr int kGroupLowestBank = 10;
@@ -27,8 +24,7 @@ inline constexpr int kGroupHighestBank = 15;
 
 struct TGroupDetailButtons {
     bool grid = false, input = false, edit = false, del = false, copy = false, import = false,
-         search = false, sort = false, save = false, cancel = false, close = false,
-         editors = false;
+         search = false, sort = false, save = false, cancel = false, close = false, editors = false;
 };
 
 // The editors above the grid; a failed save sends the focus to one of them.
@@ -51,13 +47,13 @@ public:
     QString Caption() const { return caption_; }
     int GroupID() const { return group_id_; }
 
-    const std::vector<TGroupDetailRow>& Rows() const { return rows_; }
-    int CurrentIndex() const { return current_; }
-    const TGroupDetailRow* Current() const;
+    const std::vector<TGroupDetailRow>& Rows() const { return rows_.Rows(); }
+    int CurrentIndex() const { return rows_.CurrentIndex(); }
+    const TGroupDetailRow* Current() const { return rows_.Current(); }
     void SetCurrentIndex(int index);
-    const std::set<int>& Selection() const { return selection_; }
-    void SetSelection(std::set<int> ids) { selection_ = std::move(ids); }
-    void ClearSelection() { selection_.clear(); }
+    const std::set<int>& Selection() const { return rows_.Selection(); }
+    void SetSelection(std::set<int> ids) { rows_.SetSelection(std::move(ids)); }
+    void ClearSelection() { rows_.ClearSelection(); }
 
     bool Editing() const { return editing_; }
     bool Adding() const { return adding_; }
@@ -85,16 +81,14 @@ public:
     void FindBadAccount();
     bool Search(const TRowSearch& search, bool fromStart);
     void SetSort(TDetailSort sort);
-    TDetailSort Sort() const { return sort_; }
+    TDetailSort Sort() const { return rows_.Sort(); }
     TImportOutcome Import(const TImportRequest& request, const QString& programFolder);
     // Recounts the group while it is not sent. False only when the recount was undone.
     bool Close();
     void Discard() { editing_ = adding_ = false; }
 
 private:
-    void LoadRows(std::optional<int> keepId);
     bool Fail(const QString& message, TRowEditor focus);
-    void ReportUndone(const QString& what, const QString& detail);
     QString GroupDate() const;
 
     TransferContext ctx_;
@@ -102,13 +96,10 @@ private:
     qint64 amount_limit_;
     QString caption_;
     std::vector<std::pair<QString, QString>> banks_;
-    std::vector<TGroupDetailRow> rows_;
-    int current_ = -1;
-    std::set<int> selection_;
+    HouseholdRows rows_;
     bool editing_ = false, adding_ = false, continuous_ = false;
     TGroupRowEntry pending_;
     TRowEditor focus_ = TRowEditor::None;
-    TDetailSort sort_ = TDetailSort::None;
 };
 
 }  // namespace wardbank

@@ -2,12 +2,12 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <tuple>
 #include <algorithm>
+#include <tuple>
 
 #include "client/data/schema.h"
 #include "client/data/store_transaction.h"
-#include "client/transfer/deletion_log.h"
+#include "client/transfer/header_actions.h"
 #include "client/transfer/sql_steps.h"
 
 namespace wardbank {
@@ -123,14 +123,16 @@ TGroupListButtons GroupList::Buttons() const {
     }
     b.grid = b.input = b.edit = b.del = b.copy = b.detail = b.search = b.sort = b.close = true;
     if (rows_.empty()) b.edit = b.del = b.copy = b.detail = b.search = b.sort = false;
-    if (search_open_) b.input = b.edit = b.del = b.copy = b.detail = b.search = b.sort = b.close = false;
+    if (search_open_)
+        b.input = b.edit = b.del = b.copy = b.detail = b.search = b.sort = b.close = false;
     return b;
 }
 
 std::vector<TInstitutionEntry> GroupList::Institutions() const {
     std::vector<TInstitutionEntry> list;
     QSqlQuery q(ctx_.data.Database());
-    if (q.exec(QStringLiteral("SELECT APID, Name FROM UserCode WHERE APID <> '' ORDER BY APID, Rec")))
+    if (q.exec(
+            QStringLiteral("SELECT APID, Name FROM UserCode WHERE APID <> '' ORDER BY APID, Rec")))
         while (q.next())
             list.push_back({q.value(0).toString(), q.value(1).toString()});
     return list;
@@ -183,7 +185,8 @@ bool GroupList::Save() {
     focus_ = TGroupEditor::None;
     if (!editing_) return false;
     const TGroupRow& p = pending_;
-    if (p.GroupName.isEmpty()) return Fail(Text("그룹명 항목이 누락되었습니다."), TGroupEditor::Name);
+    if (p.GroupName.isEmpty())
+        return Fail(Text("그룹명 항목이 누락되었습니다."), TGroupEditor::Name);
     if (p.GiganID.isEmpty())
         return Fail(Text("기관명 항목이 누락되었습니다. "), TGroupEditor::Institution);
     if (p.Pass.isEmpty())
@@ -203,22 +206,23 @@ bool GroupList::Save() {
     QSqlQuery store(ctx_.data.Database());
     if (adding_) {
         id = ctx_.data.NextGroupAptId();
-        ok = id > 0 && RunStatement(store,
-                                    QStringLiteral("INSERT INTO GroupAp1 (GroupName, AptID, GiganID, "
-                                                   "FileGubun, BankCode, MoBankNo, IcheDate, "
-                                                   "IcheEDate, Pass, State, TotNo, TotMoney, Bigo) "
-                                                   "VALUES (?, ?, ?, '11', '11', ?, ?, ?, ?, ?, 0, "
-                                                   "0, ?)"),
-                                    {p.GroupName, id, p.GiganID, institution->account, p.IcheDate,
-                                     p.IcheDate, p.Pass, int(kStateNoRows), p.Bigo},
-                                    &detail);
-    } else {
-        ok = RunStatement(store,
-                          QStringLiteral("UPDATE GroupAp1 SET GroupName = ?, GiganID = ?, Pass = ?, "
-                                         "Bigo = ?, IcheEDate = IcheDate, MoBankNo = ? "
-                                         "WHERE AptID = ?"),
-                          {p.GroupName, p.GiganID, p.Pass, p.Bigo, institution->account, id},
+        ok = id > 0 &&
+             RunStatement(store,
+                          QStringLiteral("INSERT INTO GroupAp1 (GroupName, AptID, GiganID, "
+                                         "FileGubun, BankCode, MoBankNo, IcheDate, "
+                                         "IcheEDate, Pass, State, TotNo, TotMoney, Bigo) "
+                                         "VALUES (?, ?, ?, '11', '11', ?, ?, ?, ?, ?, 0, "
+                                         "0, ?)"),
+                          {p.GroupName, id, p.GiganID, institution->account, p.IcheDate, p.IcheDate,
+                           p.Pass, int(kStateNoRows), p.Bigo},
                           &detail);
+    } else {
+        ok = RunStatement(
+            store,
+            QStringLiteral("UPDATE GroupAp1 SET GroupName = ?, GiganID = ?, Pass = ?, "
+                           "Bigo = ?, IcheEDate = IcheDate, MoBankNo = ? "
+                           "WHERE AptID = ?"),
+            {p.GroupName, p.GiganID, p.Pass, p.Bigo, institution->account, id}, &detail);
     }
     if (!ok) {
         ctx_.Log(Caption() + QStringLiteral(" 저장 실패: ") + detail, true);
@@ -247,75 +251,34 @@ void GroupList::ToggleHold(int index) {
     if (editing_ || index < 0 || index >= int(rows_.size())) return;
     current_ = index;
     const TGroupRow row = rows_[std::size_t(index)];
-    if (!row.State) return;
-    int newState;
-    QString question;
-    if (*row.State == kStateReady) {
-        newState = kStateHeld;
-        question = Text("\"송신대기\"를 \"송신불가\"로 변환하시겠습니까?");
-    } else if (*row.State == kStateHeld) {
-        newState = kStateReady;
-        question = Text("\"송신불가\"를 \"송신대기\"로 변환하시겠습니까?");
-    } else {
-        return;
-    }
-    if (!ctx_.messages.AskYesNo(question, false)) return;
+    // A duplicated group has no state yet: it is held until released.
+    const std::optional<THoldChange> change = HoldChange(row.State.value_or(kStateHeld));
+    if (!change || !ctx_.messages.AskYesNo(change->question, false)) return;
     QString detail;
-    StoreTransaction tx(ctx_.data.Database());
-    const bool ok = tx.Active() &&
-                    RunStatement(ctx_.data.Database(),
-                                 QStringLiteral("UPDATE GroupAp2 SET State = ? WHERE AptID = ?"),
-                                 {newState, row.AptID}, &detail) &&
-                    RunStatement(ctx_.data.Database(),
-                                 QStringLiteral("UPDATE GroupAp1 SET State = ? WHERE AptID = ?"),
-                                 {newState, row.AptID}, &detail) &&
-                    tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(StateText(newState) + QStringLiteral(" 변환"), detail + tx.Error());
-    }
+    if (!SetHeaderState(ctx_.data, GroupTables(), row.AptID, change->newState, &detail))
+        ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
     Reload();
 }
 
 void GroupList::Delete() {
     if (!Buttons().del || rows_.empty()) return;
-    const int count = selection_.empty() ? 1 : int(selection_.size());
-    if (!ctx_.messages.AskYesNo(Text("선택된 %1개의 자료를 삭제하시겠습니까?").arg(count), false))
-        return;
-    if (!ctx_.messages.AskYesNo(
-            Text("한번 삭제된 자료는 다시 복구할 수 없습니다.\r\r정말 삭제하시겠습니까?"), false))
-        return;
+    // The selected groups, or the current one when none is selected.
     std::vector<int> doomed;
-    if (selection_.size() < 2) {
-        ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
+    if (selection_.empty())
         doomed.push_back(Current()->AptID);
-    } else {
-        ctx_.messages.ShowWaitProgress(Text("자료 삭제 처리 중..."), 0, int(selection_.size()),
-                                       false);
+    else
         for (const TGroupRow& r : rows_)
             if (selection_.count(r.AptID)) doomed.push_back(r.AptID);
-    }
+    if (!ConfirmHeaderDeletion(ctx_.messages, int(doomed.size()))) return;
+    const bool several = doomed.size() > 1;
+    if (several)
+        ctx_.messages.ShowWaitProgress(Text("자료 삭제 처리 중..."), 0, int(doomed.size()), false);
+    else
+        ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
     QString detail;
     QStringList logLines;
-    StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active();
-    for (int id : doomed) {
-        if (!ok) break;
-        QSqlQuery header(ctx_.data.Database());
-        ok = RunStatement(header, QStringLiteral("SELECT * FROM GroupAp1 WHERE AptID = ?"), {id},
-                          &detail);
-        if (ok && header.next()) logLines << DeletionLogLine(Caption(), header.record());
-        ok = ok && RunStatement(ctx_.data.Database(),
-                                QStringLiteral("DELETE FROM GroupAp2 WHERE AptID = ?"), {id},
-                                &detail) &&
-             RunStatement(ctx_.data.Database(),
-                          QStringLiteral("DELETE FROM GroupAp1 WHERE AptID = ?"), {id}, &detail);
-        if (doomed.size() > 1) ctx_.messages.StepWaitProgress();
-    }
-    ok = ok && tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(QStringLiteral("자료삭제"), detail + tx.Error());
+    if (!DeleteHeaders(ctx_, GroupTables(), Caption(), doomed, &logLines, &detail)) {
+        ReportUndone(QStringLiteral("자료삭제"), detail);
         Reload();
         return;
     }
@@ -324,7 +287,7 @@ void GroupList::Delete() {
     const int keep = current_;
     ClearSelection();
     LoadRows(std::nullopt);
-    if (doomed.size() < 2 && !rows_.empty()) current_ = std::min(keep, int(rows_.size()) - 1);
+    if (!several && !rows_.empty()) current_ = std::min(keep, int(rows_.size()) - 1);
     ctx_.messages.CloseWaitMessage();
 }
 
@@ -342,8 +305,8 @@ std::optional<int> GroupList::CopyGroup(int sourceId, QString* detail) {
     QSqlRecord header;
     PutField(header, "GroupName", Text("이름없음"));
     PutField(header, "AptID", newId);
-    for (const char* name : {"GiganID", "FileGubun", "BankCode", "MoBankNo", "Pass", "Bigo",
-                             "TotNo", "TotMoney"})
+    for (const char* name :
+         {"GiganID", "FileGubun", "BankCode", "MoBankNo", "Pass", "Bigo", "TotNo", "TotMoney"})
         PutField(header, name, s.value(QString::fromLatin1(name)));
     PutField(header, "IcheDate", tomorrow);
     PutField(header, "IcheEDate", tomorrow);
@@ -352,7 +315,8 @@ std::optional<int> GroupList::CopyGroup(int sourceId, QString* detail) {
 
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
-    if (!RunStatement(rows, QStringLiteral("SELECT * FROM GroupAp2 WHERE AptID = ? ORDER BY Apt2ID"),
+    if (!RunStatement(rows,
+                      QStringLiteral("SELECT * FROM GroupAp2 WHERE AptID = ? ORDER BY Apt2ID"),
                       {sourceId}, detail))
         return std::nullopt;
     std::vector<QSqlRecord> sourceRows;

@@ -47,9 +47,12 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(list_.Rows().size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 5;
+    }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        static const char* titles[] = {"그  룹  명", "기관코드", "기 관 명", "의뢰건수", "의뢰금액"};
+        static const char* titles[] = {"그  룹  명", "기관코드", "기 관 명", "의뢰건수",
+                                       "의뢰금액"};
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
             return QString::fromUtf8(titles[section]);
         return {};
@@ -79,9 +82,12 @@ private:
     const GroupList& list_;
 };
 
-TfmGroupApt1::TfmGroupApt1(TransferContext context, qint64 amountLimit, GridLayoutStore* layouts,
-                           QWidget* parent)
-    : QWidget(parent), logic_(context), ctx_(context), amount_limit_(amountLimit),
+TfmGroupApt1::TfmGroupApt1(TransferContext context, AmountLimitSource amountLimit,
+                           GridLayoutStore* layouts, QWidget* parent)
+    : QWidget(parent),
+      logic_(context),
+      ctx_(context),
+      amount_limit_(std::move(amountLimit)),
       layouts_(layouts) {
     setObjectName(QStringLiteral("fmGroupApt1"));
     setWindowTitle(GroupList::Caption());
@@ -115,7 +121,7 @@ TfmGroupApt1::TfmGroupApt1(TransferContext context, qint64 amountLimit, GridLayo
         logic_.SetSelection(std::move(ids));
     });
     openDetail = [this](int groupId) {
-        TfmGroupApt2 detail(ctx_, groupId, amount_limit_, layouts_, this);
+        TfmGroupApt2 detail(ctx_, groupId, amount_limit_(), layouts_, this);
         detail.exec();
     };
 
@@ -137,7 +143,8 @@ void TfmGroupApt1::BuildCommands() {
                              QKeySequence(Qt::CTRL | Qt::Key_D), [this] { BtnDeleteClick(); });
     actCopy_ = MakeCommand(this, "BtnCopy", S("복 사"), S("선택된 자료 복사 [Ctrl-T, Ctrl-Y]"),
                            QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { BtnCopyClick(); });
-    actCopy_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::Key_T)});
+    actCopy_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::Key_T)});
     actDetail_ = MakeCommand(this, "BtnDetail", S("이체자료"), S("이체자료 내역 [Ctrl-Enter]"),
                              QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { BtnDetailClick(); });
     actSearch_ = MakeCommand(this, "BtnSearch", S("검 색"), S("자료 검색 [Ctrl-F]"),
@@ -352,13 +359,14 @@ void TfmGroupApt1::BtnDetailClick() {
     if (logic_.Editing()) TakeEditors();
     if (!logic_.PrepareDetail()) {
         ApplyButtons();
-        if (logic_.FocusAfterFailure() == TGroupEditor::Institution && !logic_.Editing()) {
+        const TGroupEditor focus = logic_.FocusAfterFailure();
+        if (focus == TGroupEditor::Institution && !logic_.Editing()) {
             // A group without an institution: its header is opened so the institution can be
-            // chosen.
+            // chosen, with the focus there rather than on the name.
             logic_.Edit();
             Refresh();
         }
-        FocusEditor(logic_.FocusAfterFailure());
+        FocusEditor(focus);
         return;
     }
     Refresh();
@@ -371,16 +379,17 @@ void TfmGroupApt1::BtnSearchClick() {
     if (!actSearch_->isEnabled()) return;
     logic_.SetSearchWindowOpen(true);
     ApplyButtons();
-    TfmGroupSearch search(logic_.Institutions(),
-                          [this](const TGroupSearch& criteria, bool fromStart) {
-                              const bool found = logic_.Search(criteria, fromStart);
-                              syncing_ = true;
-                              SetGridCurrentRow(grid_, logic_.CurrentIndex());
-                              syncing_ = false;
-                              ShowCurrentHeader();
-                              return found;
-                          },
-                          this);
+    TfmGroupSearch search(
+        logic_.Institutions(),
+        [this](const TGroupSearch& criteria, bool fromStart) {
+            const bool found = logic_.Search(criteria, fromStart);
+            syncing_ = true;
+            SetGridCurrentRow(grid_, logic_.CurrentIndex());
+            syncing_ = false;
+            ShowCurrentHeader();
+            return found;
+        },
+        this);
     search.exec();
     logic_.SetSearchWindowOpen(false);
     logic_.ClearSelection();
@@ -448,7 +457,8 @@ TGroupSearch TfmGroupSearch::Criteria() const {
     TGroupSearch search;
     search.name = edName_->text();
     const int at = cbInstitution_->currentIndex() - 1;  // the first entry is blank
-    if (at >= 0 && at < int(institutions_.size())) search.giganId = institutions_[std::size_t(at)].apId;
+    if (at >= 0 && at < int(institutions_.size()))
+        search.giganId = institutions_[std::size_t(at)].apId;
     return search;
 }
 

@@ -25,8 +25,8 @@ class TfmGroupApt1 : public QWidget {
     Q_OBJECT
 public:
     // amountLimit: the largest amount of one row in won, handed to the rows window.
-    TfmGroupApt1(TransferContext context, qint64 amountLimit, GridLayoutStore* layouts = nullptr,
-                 QWidget* parent = nullptr);
+    TfmGroupApt1(TransferContext context, AmountLimitSource amountLimit,
+                 GridLayoutStore* layouts = nullptr, QWidget* parent = nullptr);
     ~TfmGroupApt1() override;
 
     GroupList& Logic() { return logic_; }
@@ -63,7 +63,7 @@ private:
 
     GroupList logic_;
     TransferContext ctx_;
-    qint64 amount_limit_;
+    AmountLimitSource amount_limit_;
     GridLayoutStore* layouts_;
     GroupListModel* model_;
     QTableView* grid_;

@@ -3,6 +3,7 @@
 // wait services, the clock that says what "today" is, and the monthly log.
 
 #include <QDate>
+#include <functional>
 
 #include "client/data/data_module.h"
 #include "client/main/message_service.h"
@@ -25,6 +26,13 @@ struct TransferContext {
         if (log) log(message, error);
     }
 };
+
+// Where the windows read the largest amount of one row, in won, each time a detail window
+// opens: Firm.ini may be changed while the program runs.
+using AmountLimitSource = std::function<qint64()>;
+inline AmountLimitSource FixedAmountLimit(qint64 won) {
+    return [won] { return won; };
+}
 
 // Dates as the tables keep them.
 inline QString DateText(const QDate& date) {

@@ -78,11 +78,13 @@ void TUnclearSendsPanel::Resolve(bool delivered) {
     const int aptId = batches_[row].entry.aptId;
     if (!messages_.AskYesNo(ResolveQuestion(aptId, delivered), false)) return;
     QString error;
-    if (!SendJournal(data_).Resolve(aptId, delivered, QDateTime::currentDateTime(), &error)) {
+    bool gone = false;
+    if (!SendJournal(data_).Resolve(aptId, delivered, QDateTime::currentDateTime(), &error,
+                                    &gone)) {
         messages_.ErrorBox(error);
         return;
     }
-    messages_.InfoBox(ResolvedNote(aptId, delivered));
+    messages_.InfoBox(ResolvedNote(aptId, delivered, gone));
     Reload();
     emit resolved();
 }

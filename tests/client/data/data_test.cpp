@@ -139,7 +139,26 @@ TEST_F(DataTest, NextIdOnEmptyAndGappedTables) {
     // Names outside the schema never reach the statement.
     EXPECT_EQ(dm_.NextId("Apt1; DROP TABLE Apt1", "AptID"), 0);
     EXPECT_EQ(dm_.NextId("Apt1", "AptID) FROM Apt1 --"), 0);
+}
+
+TEST_F(DataTest, ABatchNumberIsNeverHandedOutTwice) {
+    // Neither a number taken before, nor a deleted batch's, nor one the send journal holds:
+    // a new batch would inherit that batch's open send.
+    Exec("INSERT INTO Apt1 (AptID) VALUES (1), (2), (7)");
     EXPECT_EQ(dm_.NextAptId(), 8);
+    EXPECT_EQ(dm_.NextAptId(), 9);
+    Exec("DELETE FROM Apt1");
+    EXPECT_EQ(dm_.NextAptId(), 10);
+    Exec(
+        "CREATE TABLE SendJournal (Id INTEGER PRIMARY KEY, AptID INTEGER, Digest TEXT, Time "
+        "TEXT, State TEXT)");
+    Exec("INSERT INTO SendJournal (AptID, Time, State) VALUES (40, 'now', 'unclear')");
+    EXPECT_EQ(dm_.NextAptId(), 41);
+    // A number taken inside a change that is undone is free again.
+    Exec("BEGIN");
+    EXPECT_EQ(dm_.NextAptId(), 42);
+    Exec("ROLLBACK");
+    EXPECT_EQ(dm_.NextAptId(), 42);
 }
 
 TEST_F(DataTest, LookupsOfUnknownCodesAreEmpty) {

@@ -116,6 +116,13 @@ TEST_P(Recovery, NoRowIsChargedTwiceAndEveryAnswerIsAppliedOnce) {
     StartHost(cut.dropAt);
     const int first = Cli({"sendreceive"}, cut.crashAt);
     if (cut.crashAt) EXPECT_EQ(first, kCrashExitCode) << Std(output_);
+    // A run that ended by itself left every send it opened final: none is still "sending".
+    if (!cut.crashAt)
+        EXPECT_EQ(Column("SELECT COUNT(*) FROM SendJournal j JOIN (SELECT AptID, MAX(Id) AS Id "
+                         "FROM SendJournal GROUP BY AptID) l ON l.Id = j.Id WHERE j.State = "
+                         "'sending'"),
+                  QStringList({"0"}))
+            << Std(output_);
 
     StartHost(nullptr);
     // The next start finds what the cut left; the clerk resolves it; runs go on until the

@@ -229,7 +229,7 @@ TEST_F(ReportsTest, TheOptionsWindowAndAPdfFile) {
 // The batch window's two print commands reach the options window and the list.
 TEST_F(ReportsTest, TheBatchWindowPrintsThroughTheOptionsWindow) {
     AddBatch(1, "2026-12-13", {{"35", 1000}});
-    TfmApt1 window(Context(), 5000000);
+    TfmApt1 window(Context(), FixedAmountLimit(5000000));
     auto output = std::make_unique<KeptOutput>();
     KeptOutput* kept = output.get();
     window.SetReportOutput(std::move(output));

@@ -1,6 +1,7 @@
+#include "client/transfer/batch_list.h"
+
 #include <gtest/gtest.h>
 
-#include "client/transfer/batch_list.h"
 #include "tests/client/transfer/transfer_fixture.h"
 
 namespace wardbank {
@@ -56,7 +57,9 @@ TEST_F(BatchListTest, SaveAcceptsTodayUpToTwentyDaysAhead) {
             EXPECT_TRUE(saved);
             EXPECT_FALSE(list.Editing());
             EXPECT_EQ(Scalar(QStringLiteral("SELECT IcheDate || '/' || IcheEDate FROM Apt1 "
-                                            "WHERE AptID = %1").arg(id)).toString(),
+                                            "WHERE AptID = %1")
+                                 .arg(id))
+                          .toString(),
                       c.date.toString(Qt::ISODate) + "/" + c.date.toString(Qt::ISODate));
         }
     }
@@ -73,10 +76,10 @@ TEST_F(BatchListTest, NewDateReachesOnlyRowsNotProcessedNormally) {
     ASSERT_TRUE(list.Save());
     EXPECT_EQ(Column(QStringLiteral("SELECT IcheDate FROM Apt2 ORDER BY DataNo")),
               QStringList({"2026-12-20", "2026-12-13", "2026-12-20"}));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT MoBankNo || '|' || Bigo FROM Apt1 WHERE AptID = %1")
-                         .arg(id))
-                  .toString(),
-              QStringLiteral("351-22-0012345|연말 관리비"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT MoBankNo || '|' || Bigo FROM Apt1 WHERE AptID = %1").arg(id))
+            .toString(),
+        QStringLiteral("351-22-0012345|연말 관리비"));
 }
 
 TEST_F(BatchListTest, EditIsRefusedWithoutInstitutionAndAfterSending) {
@@ -88,8 +91,9 @@ TEST_F(BatchListTest, EditIsRefusedWithoutInstitutionAndAfterSending) {
     Exec("DELETE FROM UserCode");
     list.Edit();
     EXPECT_FALSE(list.Editing());
-    EXPECT_EQ(messages_.Texts(),
-              Texts{QStringLiteral("환경설정의 이용자설정에서 기관코드을 등록하신 후 작업하십시오.")});
+    EXPECT_EQ(
+        messages_.Texts(),
+        Texts{QStringLiteral("환경설정의 이용자설정에서 기관코드을 등록하신 후 작업하십시오.")});
 }
 
 TEST_F(BatchListTest, EnableRulesOfBrowseEditAndSearch) {
@@ -178,13 +182,51 @@ TEST_F(BatchListTest, DeleteAsksTwiceAndTakesTheCurrentBatchWithoutSelection) {
                      QStringLiteral("한번 삭제된 자료는 다시 복구할 수 없습니다.\r\r정말 "
                                     "삭제하시겠습니까?")}));
     EXPECT_EQ(Column("SELECT AptID FROM Apt1"), QStringList({QString::number(first)}));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Apt2 WHERE AptID = %1").arg(second))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM Apt2 WHERE AptID = %1").arg(second)).toInt(),
+        0);
     ASSERT_EQ(log_.size(), 1);
     EXPECT_EQ(log_[0], QStringLiteral("아파트뱅킹-관리사무소정보 자료삭제, GiganID APT0001, "
                                       "IcheDate 2026-12-14, SendDate 2026-12-01, STime , "
                                       "RDate , TotNo 2, TotMoney 1005, DataNo , State 1"));
+}
+
+TEST_F(BatchListTest, DeleteTakesTheOneSelectedBatchWhereverTheCurrentRowStands) {
+    const int selected = AddBatch(1, "2026-12-13", {{"11", 1000}});
+    const int current = AddBatch(1, "2026-12-14", {{"11", 1000}});
+    BatchList& list = List();
+    list.SetSelection({selected});
+    list.SetCurrentIndex(1);  // Ctrl+Up/Down moves the current row without selecting it
+    messages_.answers = {Answer::Yes, Answer::Yes};
+    list.Delete();
+    EXPECT_EQ(Column("SELECT AptID FROM Apt1"), QStringList({QString::number(current)}));
+}
+
+TEST_F(BatchListTest, ABatchIsNeverMadeFromAGroupWithAnAmountOutsideTheRules) {
+    Exec(
+        "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, State, TotNo, TotMoney) VALUES "
+        "('관리비', 7, 'APT0001', 1, 3, 0)");
+    for (auto [ho, money] : {std::pair{"1", 1000}, {"2", 0}, {"3", 6000000}})
+        Exec(QStringLiteral("INSERT INTO GroupAp2 (AptID, BankCode, BankNo, IcheMoney, Bigo, "
+                            "Dong, Ho) VALUES (7, '11', '1', %1, '입주자', '101', '%2')")
+                 .arg(money)
+                 .arg(ho));
+    list_ = std::make_unique<BatchList>(Context(), FixedAmountLimit(5000000));
+    list_->Open();
+    EXPECT_FALSE(list_->CopyGroup(7));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt1").toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt2").toInt(), 0);
+    const QString told = messages_.Texts().back();
+    EXPECT_EQ(told.toStdString(),
+              GroupAmountRefusal({QStringLiteral("101동 2호 입주자: ₩0"),
+                                  QStringLiteral("101동 3호 입주자: ₩6,000,000")},
+                                 5000000)
+                  .toStdString());
+    EXPECT_TRUE(told.contains(QStringLiteral("2건")));
+    // Corrected, the group makes its batch.
+    Exec("UPDATE GroupAp2 SET IcheMoney = 5000000 WHERE IcheMoney <> 1000");
+    EXPECT_TRUE(list_->CopyGroup(7));
+    EXPECT_EQ(Scalar("SELECT TotMoney FROM Apt1").toLongLong(), 10001000);
 }
 
 TEST_F(BatchListTest, DeleteOfASelectionStepsTheProgressAndLogsEach) {
@@ -209,8 +251,9 @@ TEST_F(BatchListTest, DeleteOfASelectionStepsTheProgressAndLogsEach) {
 
 TEST_F(BatchListTest, CopyKeepsTotalsAndPasswordAndRestartsEveryRow) {
     const int source = AddBatch(3, "2026-12-01", {{"11", 1000}, {"12", 2000}, {"35", 4000}});
-    Exec("UPDATE Apt1 SET E1TotNo = 3, E1TotMon = 7000, E1JunNo = 1, E1JunMon = 4000, "
-         "E1SucNo = 1, E1SucMon = 1000");
+    Exec(
+        "UPDATE Apt1 SET E1TotNo = 3, E1TotMon = 7000, E1JunNo = 1, E1JunMon = 4000, "
+        "E1SucNo = 1, E1SucMon = 1000");
     Exec("UPDATE Apt2 SET IcheYebu = 'Y', ResultID = '0000', Bigo = '김수한무거북이와두루'");
     Exec("UPDATE Apt2 SET IcheYebu = 'X', ResultID = '0001' WHERE DataNo = 2");
     BatchList& list = List();
@@ -240,8 +283,9 @@ TEST_F(BatchListTest, FailedRowsCopyOfABatchWithoutFailures) {
     for (int state : {1, -1}) {
         SCOPED_TRACE(state);
         Exec("DELETE FROM Apt1");
-        AddBatch(state, "2026-12-01", state < 0 ? std::vector<std::pair<QString, qint64>>{}
-                                                : std::vector<std::pair<QString, qint64>>{{"11", 5}});
+        AddBatch(state, "2026-12-01",
+                 state < 0 ? std::vector<std::pair<QString, qint64>>{}
+                           : std::vector<std::pair<QString, qint64>>{{"11", 5}});
         list_.reset();
         List().Copy(true);
         EXPECT_EQ(List().Rows().size(), 2u);
@@ -267,11 +311,13 @@ TEST_F(BatchListTest, GroupMenuAndTheCopyOfAGroup) {
     EXPECT_EQ(List().GroupMenu()[0].caption, QStringLiteral("없 음"));
     EXPECT_FALSE(List().GroupMenu()[0].groupId);
 
-    Exec("INSERT INTO GroupAp1 (GroupName, AptID, GiganID, FileGubun, BankCode, MoBankNo, Pass, "
-         "State, TotNo, TotMoney, Bigo) VALUES ('관리비', 7, 'APT0001', '11', '12', "
-         "'351-22-0012345', 'pw12', 1, 3, 6000, '매월')");
-    Exec("INSERT INTO GroupAp1 (GroupName, AptID, GiganID, State, TotNo, TotMoney) VALUES "
-         "('빈그룹', 8, 'APT0001', -1, 0, 0)");
+    Exec(
+        "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, FileGubun, BankCode, MoBankNo, Pass, "
+        "State, TotNo, TotMoney, Bigo) VALUES ('관리비', 7, 'APT0001', '11', '12', "
+        "'351-22-0012345', 'pw12', 1, 3, 6000, '매월')");
+    Exec(
+        "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, State, TotNo, TotMoney) VALUES "
+        "('빈그룹', 8, 'APT0001', -1, 0, 0)");
     for (auto [bank, money] : {std::pair{"11", 1000}, {"13", 2000}, {"35", 3000}})
         Exec(QStringLiteral("INSERT INTO GroupAp2 (AptID, BankCode, BankNo, IcheMoney, Bigo, "
                             "NabBuName, AptName) VALUES (7, '%1', '1', %2, '입주자', '납부자', "

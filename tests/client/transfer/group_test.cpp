@@ -14,7 +14,8 @@ namespace {
 class GroupTest : public wbtest::TransferFixture {
 protected:
     // A group of the institution with rows of (bank code, amount).
-    int AddGroup(const QString& name, int state, const std::vector<std::pair<QString, qint64>>& rows = {}) {
+    int AddGroup(const QString& name, int state,
+                 const std::vector<std::pair<QString, qint64>>& rows = {}) {
         const int id = dm_.NextGroupAptId();
         Exec(QStringLiteral("INSERT INTO GroupAp1 (GroupName, AptID, GiganID, FileGubun, BankCode, "
                             "MoBankNo, IcheDate, IcheEDate, Pass, State, TotNo, TotMoney, Bigo) "
@@ -27,10 +28,11 @@ protected:
         int n = 0;
         for (const auto& [bank, money] : rows) {
             ++n;
-            Exec(QStringLiteral("INSERT INTO GroupAp2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, "
-                                "IcheYebu, State, DataNo, Bigo, Dong, Ho) VALUES (%1, '%2', "
-                                "'123-45-678901', '2026-12-13', %3, 'Z', %4, %5, '홍길동', '101', "
-                                "'%6')")
+            Exec(QStringLiteral(
+                     "INSERT INTO GroupAp2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, "
+                     "IcheYebu, State, DataNo, Bigo, Dong, Ho) VALUES (%1, '%2', "
+                     "'123-45-678901', '2026-12-13', %3, 'Z', %4, %5, '홍길동', '101', "
+                     "'%6')")
                      .arg(id)
                      .arg(bank)
                      .arg(money)
@@ -91,8 +93,8 @@ TEST_F(GroupTest, NoInstitutionNoNewGroup) {
     list.New();
     EXPECT_FALSE(list.Editing());
     EXPECT_EQ(messages_.Texts(),
-              std::vector<QString>{
-                  QStringLiteral("환경설정의 이용자설정에서 기관코드을 등록하신 후 작업하십시오.")});
+              std::vector<QString>{QStringLiteral(
+                  "환경설정의 이용자설정에서 기관코드을 등록하신 후 작업하십시오.")});
 }
 
 TEST_F(GroupTest, HoldReleaseDuplicateSearchAndDelete) {
@@ -121,10 +123,11 @@ TEST_F(GroupTest, HoldReleaseDuplicateSearchAndDelete) {
                                     "GroupAp1 WHERE AptID = %1")
                          .arg(copy)),
               QStringList{QStringLiteral("이름없음/2026-12-13/2026-12-12/null/2pw12")});
-    EXPECT_EQ(Column(QStringLiteral("SELECT BankCode || IcheYebu || State || IcheDate FROM GroupAp2 "
-                                    "WHERE AptID = %1 ORDER BY Apt2ID")
-                         .arg(copy)),
-              QStringList({"11Z12026-12-13", "13Z12026-12-13"}));
+    EXPECT_EQ(
+        Column(QStringLiteral("SELECT BankCode || IcheYebu || State || IcheDate FROM GroupAp2 "
+                              "WHERE AptID = %1 ORDER BY Apt2ID")
+                   .arg(copy)),
+        QStringList({"11Z12026-12-13", "13Z12026-12-13"}));
 
     // 관리 finds 관리비, not 일반관리.
     EXPECT_TRUE(list.Search({QStringLiteral("관리"), {}}, true));
@@ -135,9 +138,9 @@ TEST_F(GroupTest, HoldReleaseDuplicateSearchAndDelete) {
     list.SetCurrentIndex(0);
     messages_.answers = {Answer::Yes, Answer::Yes};
     list.Delete();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GroupAp2 WHERE AptID = %1").arg(ready))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM GroupAp2 WHERE AptID = %1").arg(ready)).toInt(),
+        0);
     ASSERT_FALSE(log_.isEmpty());
     EXPECT_EQ(log_.back(), QStringLiteral("아파트뱅킹그룹관리-관리사무소정보 자료삭제, GiganID "
                                           "APT0001, IcheDate 2026-12-13, SendDate , TotNo 2, "
@@ -156,10 +159,13 @@ TEST_F(GroupTest, TypedRowsAreCheckedAgainstTheGroupsBanksAndTheAccountComponent
         const char *bank, *account, *amount, *message;
         TRowEditor focus;
     } refused[] = {
-        {"11", "123-45-678901", "0", "이체금액은 0보다 큰 금액을 입력해야 합니다.", TRowEditor::Amount},
+        {"11", "123-45-678901", "0", "이체금액은 0보다 큰 금액을 입력해야 합니다.",
+         TRowEditor::Amount},
         {"11", "123-45-678901", "5000001",
-         "이체금액이 한도를 초과했습니다.\r\r최대 이체 한도는 ₩5,000,000 입니다.", TRowEditor::Amount},
-        {"", "123-45-678901", "1000", "은행명(은행코드) 항목이 누락되었습니다.", TRowEditor::BankCode},
+         "이체금액이 한도를 초과했습니다.\r\r최대 이체 한도는 ₩5,000,000 입니다.",
+         TRowEditor::Amount},
+        {"", "123-45-678901", "1000", "은행명(은행코드) 항목이 누락되었습니다.",
+         TRowEditor::BankCode},
         {"16", "123456-78-90123", "1000", "은행코드가 적절하지 않습니다.", TRowEditor::BankCode},
         {"35", "12-34-567890", "1000", "은행코드가 적절하지 않습니다.", TRowEditor::BankCode},
         {"11", "", "1000", "계좌번호 항목이 누락되었습니다.", TRowEditor::BankNo},
@@ -184,9 +190,63 @@ TEST_F(GroupTest, TypedRowsAreCheckedAgainstTheGroupsBanksAndTheAccountComponent
     detail.SetPending({"101", "1203", "800101-1234567", QStringLiteral("홍길동"), "11",
                        "12345678901", "1000", QStringLiteral("김예금")});
     EXPECT_TRUE(detail.Save());
-    EXPECT_EQ(Column("SELECT Dong || CAST(DongInt AS INTEGER) || Ho || CAST(HoInt AS INTEGER) || NapbuNo || BankNo || IcheMoney || "
+    EXPECT_EQ(Column("SELECT Dong || CAST(DongInt AS INTEGER) || Ho || CAST(HoInt AS INTEGER) || "
+                     "NapbuNo || BankNo || IcheMoney || "
                      "IcheYebu || State || IcheDate || DataNo FROM GroupAp2"),
-              QStringList{"1011011203120380010112345671" "23-45-6789011000Z12026-12-131"});
+              QStringList{"1011011203120380010112345671"
+                          "23-45-6789011000Z12026-12-131"});
+}
+
+TEST_F(GroupTest, TheSelectionAmountKeepsTheRulesOfATypedAmount) {
+    const int group = AddGroup(QStringLiteral("관리비"), 1, {{"11", 1000}, {"13", 2000}});
+    GroupDetail detail(Context(), group, 5000000);
+    detail.Open();
+    struct Case {
+        const char* typed;
+        const char* message;  // empty: stored
+    } cases[] = {
+        {"0", "이체금액은 0보다 큰 금액을 입력해야 합니다."},
+        {"-5000", "이체금액은 0보다 큰 금액을 입력해야 합니다."},
+        {"5000001", "이체금액이 한도를 초과했습니다.\r\r최대 이체 한도는 ₩5,000,000 입니다."},
+        {"오천원", "이체금액이 적절하지 않습니다."},
+        {"5000000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages_.boxes.clear();
+        detail.SelectAll();
+        messages_.entries = {QString::fromUtf8(c.typed)};
+        detail.ChangeSelectionAmount();
+        if (*c.message) {
+            ASSERT_FALSE(messages_.boxes.empty());
+            EXPECT_EQ(messages_.boxes.back().kind, BoxKind::Information);
+            EXPECT_EQ(messages_.Texts().back(), QString::fromUtf8(c.message));
+            EXPECT_EQ(Column(QStringLiteral("SELECT IcheMoney FROM GroupAp2 WHERE AptID = %1 "
+                                            "ORDER BY Apt2ID")
+                                 .arg(group)),
+                      QStringList({"1000", "2000"}));
+        } else {
+            EXPECT_EQ(
+                Column(
+                    QStringLiteral("SELECT IcheMoney FROM GroupAp2 WHERE AptID = %1").arg(group)),
+                QStringList({"5000000", "5000000"}));
+        }
+    }
+}
+
+TEST_F(GroupTest, ADuplicatedGroupWithoutStateIsReleasedByADoubleClick) {
+    const int group = AddGroup(QStringLiteral("관리비"), 1, {{"11", 1000}});
+    Exec(QStringLiteral("UPDATE GroupAp1 SET State = NULL WHERE AptID = %1").arg(group));
+    GroupList list(Context());
+    list.Open();
+    messages_.answers = {Answer::Yes};
+    list.ToggleHold(0);
+    EXPECT_EQ(
+        messages_.Texts(),
+        std::vector<QString>{QStringLiteral("\"송신불가\"를 \"송신대기\"로 변환하시겠습니까?")});
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT State FROM GroupAp1 WHERE AptID = %1").arg(group)).toInt(),
+        1);
 }
 
 TEST_F(GroupTest, ContinuousEntryOpensTheNextNewRowOnlyAfterANewOne) {

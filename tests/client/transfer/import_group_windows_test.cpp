@@ -246,7 +246,7 @@ TEST_F(ImportGroupWindowsTest, LayoutWindowClosesToConvertOnlyWithAFile) {
 }
 
 TEST_F(ImportGroupWindowsTest, GroupHeaderWithAWrongPasswordStoresNothing) {
-    TfmGroupApt1 window(Context(), 5000000);
+    TfmGroupApt1 window(Context(), FixedAmountLimit(5000000));
     Activate(&window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("아파트뱅킹그룹관리-관리사무소정보"));
     EXPECT_FALSE(Command(&window, "BtnDetail")->isEnabled());
@@ -282,7 +282,7 @@ TEST_F(ImportGroupWindowsTest, GroupHeaderWithAWrongPasswordStoresNothing) {
 
 TEST_F(ImportGroupWindowsTest, GroupDoubleClickHoldsAndReleasesAfterTheQuestion) {
     const int group = AddGroup(1, {{"11", 1000}, {"13", 2000}});
-    TfmGroupApt1 window(Context(), 5000000);
+    TfmGroupApt1 window(Context(), FixedAmountLimit(5000000));
     Activate(&window);
     messages_.answers = {Answer::No};
     window.GridDblClick(0);

@@ -43,7 +43,7 @@ protected:
 TEST_F(WindowsTest, BatchListBrowseAndEditStates) {
     AddBatch(1, "2026-12-13", {{"11", 1000}});
     AddBatch(2, "2026-12-10", {{"11", 1000}});
-    TfmApt1 window(Context(), 5000000, &layouts_);
+    TfmApt1 window(Context(), FixedAmountLimit(5000000), &layouts_);
     Activate(&window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("아파트뱅킹-관리사무소정보"));
     auto* date = window.findChild<QDateEdit*>("edIcheDate");
@@ -88,7 +88,7 @@ TEST_F(WindowsTest, BatchListBrowseAndEditStates) {
 
 TEST_F(WindowsTest, BatchListGridShowsStatesAndDoubleClickFlipsThem) {
     AddBatch(1, "2026-12-13", {{"11", 1000}, {"12", 234567}});
-    TfmApt1 window(Context(), 5000000, &layouts_);
+    TfmApt1 window(Context(), FixedAmountLimit(5000000), &layouts_);
     Activate(&window);
     QAbstractItemModel* model = window.Grid()->model();
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("푸른마을관리사무소"));
@@ -147,7 +147,8 @@ TEST_F(WindowsTest, DetailCloseBoxDuringAnEditSkipsTheRecount) {
     window.BtnEditClick();
     ASSERT_TRUE(window.Logic().Editing());
     window.close();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT State FROM Apt1 WHERE AptID = %1").arg(id)).toInt(), -1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT State FROM Apt1 WHERE AptID = %1").arg(id)).toInt(),
+              -1);
 }
 
 TEST_F(WindowsTest, DetailFailedRowsWindowCountsRows) {
@@ -175,7 +176,7 @@ TEST_F(WindowsTest, MainWindowOpensTheBatchListOnce) {
     WindowOpeners openers;
     openers.batchList = [&]() -> QWidget* {
         ++opened;
-        return new TfmApt1(Context(), 5000000, &layouts_);
+        return new TfmApt1(Context(), FixedAmountLimit(5000000), &layouts_);
     };
     TfmMain main({messages_, choosers, processes, installation, paths, {}, {}, {}, folder_},
                  openers);

@@ -1,0 +1,47 @@
+#pragma once
+// What the batch list and the group list do alike to their headers: hold and release a header
+// with all its rows, and delete headers with their rows and the deletion log lines. The two
+// lists differ only in their tables.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "client/transfer/transfer_context.h"
+
+namespace wardbank {
+
+struct THeaderTables {
+    QString header, rows;
+};
+inline THeaderTables BatchTables() {
+    return {QStringLiteral("Apt1"), QStringLiteral("Apt2")};
+}
+inline THeaderTables GroupTables() {
+    return {QStringLiteral("GroupAp1"), QStringLiteral("GroupAp2")};
+}
+
+// The double-click on a header: the question to ask and the state it leads to, for a ready
+// or a held header; nothing for the states a double-click leaves alone.
+struct THoldChange {
+    QString question;
+    int newState;
+};
+std::optional<THoldChange> HoldChange(int state);
+
+// Puts a header and all its rows into the state, in one transaction; false with the store's
+// words (nothing changed then).
+bool SetHeaderState(TDM1& data, const THeaderTables& tables, int aptId, int state, QString* detail);
+
+// Deletes the headers and their rows in one transaction, stepping the wait window for each
+// when several go. On success logLines holds the deletion log line of each (caption first);
+// on failure nothing is deleted and detail says why.
+bool DeleteHeaders(const TransferContext& context, const THeaderTables& tables,
+                   const QString& caption, const std::vector<int>& aptIds, QStringList* logLines,
+                   QString* detail);
+
+// The two questions before deleting count headers; false at the first No.
+bool ConfirmHeaderDeletion(MessageService& messages, int count);
+
+}  // namespace wardbank

@@ -1,0 +1,65 @@
+#include "client/transfer/send_guard.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include "client/main/message_service.h"
+#include "client/transfer/sql_steps.h"
+
+namespace wardbank {
+
+namespace {
+
+bool JournalExists(TDM1& data, QString* error) {
+    QSqlQuery q(data.Database());
+    if (!RunStatement(q,
+                      QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                     "name = ?"),
+                      {QString::fromLatin1(kSendJournalTable)}, error))
+        return true;  // unknown: look, and fail there
+    return q.next();
+}
+
+}  // namespace
+
+std::vector<int> BatchesWithOpenSend(TDM1& data, const std::vector<int>& aptIds, QString* error) {
+    if (aptIds.empty() || !JournalExists(data, error)) return {};
+    std::vector<int> open;
+    QSqlQuery q(data.Database());
+    for (int id : aptIds) {
+        if (!RunStatement(q,
+                          QStringLiteral("SELECT State FROM SendJournal WHERE AptID = ? ORDER BY "
+                                         "Id DESC LIMIT 1"),
+                          {id}, error)) {
+            open.push_back(id);
+            continue;
+        }
+        if (q.next()) {
+            const QString state = q.value(0).toString();
+            if (state == QLatin1String("sending") || state == QLatin1String("unclear"))
+                open.push_back(id);
+        }
+        q.finish();
+    }
+    return open;
+}
+
+QString OpenSendRefusal(const std::vector<int>& aptIds) {
+    QStringList ids;
+    for (int id : aptIds)
+        ids << QString::number(id);
+    return QStringLiteral(
+               "자료번호 %1은(는) 지난 송신이 은행에 도착했는지 아직 확인되지 않은 "
+               "자료입니다.\r\r 먼저 송신결과 조회 화면(또는 wardbank-cli resolve)에서 은행 도착 "
+               "여부를 \"도착함\" 또는 \"도착 안 함\"으로 정리하십시오.")
+        .arg(ids.join(QStringLiteral(", ")));
+}
+
+bool MayChangeBatches(TDM1& data, MessageService& messages, const std::vector<int>& aptIds) {
+    const std::vector<int> open = BatchesWithOpenSend(data, aptIds);
+    if (open.empty()) return true;
+    messages.InfoBox(OpenSendRefusal(open));
+    return false;
+}
+
+}  // namespace wardbank
