@@ -107,6 +107,18 @@ private:
     platform::text::Cp949Memo memo_;
 };
 
+// Whether a bank code, read as a number, is the client bank's own (35).
+bool IsOwnBank(std::string_view code) {
+    code = TrimmedBytes(code);
+    int value = 0;
+    if (code.empty() || code.size() > 9) return false;
+    for (char c : code) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value == 35;
+}
+
 // The place of a row and the transfer date, as the bank's answer names it: apartment,
 // section, building and unit as CP949 bytes, and the date, apart by a byte no text holds.
 constexpr char kKeySeparator = '\x1f';
@@ -160,7 +172,7 @@ private:
     struct StoredRow {
         int apt2Id = 0;
         qint64 amount = 0;
-        QString bankCode;
+        bool ownBank = false;  // bank code 35: the client bank's own transfers
     };
     struct Candidates {
         std::vector<StoredRow> rows;
@@ -230,6 +242,7 @@ private:
     // the first of its place that this document has not answered yet.
     void LoadRows() {
         candidates_.clear();
+        candidates_.reserve(1024);
         load_.BindInt(1, apt_id_);
         std::string key;
         SqliteStatement::TStep step;
@@ -241,7 +254,7 @@ private:
             }
             key.append(load_.Utf8(5));
             candidates_[key].rows.push_back(
-                {int(load_.Int(0)), load_.Int(6), QString::fromUtf8(load_.Utf8(7))});
+                {int(load_.Int(0)), load_.Int(6), IsOwnBank(load_.Utf8(7))});
         }
         if (step == SqliteStatement::TStep::Failed)
             throw Refused{Text("이체자료의 내역을 읽을 수 없습니다: ") + load_.Error()};
@@ -271,9 +284,7 @@ private:
         totals_.TotNo += 1;
         totals_.TotMon += row.amount;
         if (flag == kFlagTransferred) {
-            bool numeric = false;
-            const int code = row.bankCode.trimmed().toInt(&numeric);
-            if (numeric && code == 35) {
+            if (row.ownBank) {
                 totals_.JunNo += 1;
                 totals_.JunMon += row.amount;
             } else {
@@ -304,7 +315,7 @@ private:
                  int(kStateReceived)},
                 &error))
             throw Refused{error};
-        return {insert.lastInsertId().toInt(), amount, bank};
+        return {insert.lastInsertId().toInt(), amount, IsOwnBank(FieldBytes(record, 7, 2))};
     }
 
     // Flags and codes are letters and digits; anything else is taken as CP949 text.
