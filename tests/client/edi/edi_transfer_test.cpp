@@ -159,6 +159,7 @@ TEST_F(EdiTransferTest, AFailedSendLeavesTheBatchesReadyWhileTheReceiveIsApplied
     // Only the second batch is ready now; the first was sent earlier and is answered now.
     fake_.answer = AnswerForFirst();
     fake_.sendValue = -2013;
+    fake_.stage = 0;  // nothing left the machine: the batch stays ready, not unclear
     EdiTransfer flow = Flow(kModeSendReceive);
     flow.Activate();
     flow.PressSend();
@@ -167,14 +168,70 @@ TEST_F(EdiTransferTest, AFailedSendLeavesTheBatchesReadyWhileTheReceiveIsApplied
     EXPECT_EQ(States(), QStringLiteral("%1:3 %2:1 / 333 1").arg(first_).arg(second_));
     EXPECT_EQ(FirstTotals(), "3|2|0");
 
-    // A send that reported nothing sent is not marked either.
+    // A send value of 0 counts as sent, as every value from 0 up does.
     fake_.answer.clear();
     fake_.sendValue = 0;
     EdiTransfer again = Flow(kModeSendReceive);
     again.Activate();
     again.PressSend();
-    EXPECT_FALSE(again.SendSucceeded());
-    EXPECT_EQ(States(), QStringLiteral("%1:3 %2:1 / 333 1").arg(first_).arg(second_));
+    EXPECT_EQ(fake_.calls, QStringList({"sendreceive", "sendreceive"}));
+    EXPECT_TRUE(again.SendSucceeded());
+    EXPECT_EQ(States(), QStringLiteral("%1:3 %2:2 / 333 2").arg(first_).arg(second_));
+}
+
+TEST_F(EdiTransferTest, DocumentsLeftByAnEarlierRunStayApartFromThisRunsLines) {
+    ReadyBatches();
+    Exec(QStringLiteral("UPDATE Apt1 SET State = 2 WHERE AptID = %1").arg(first_));
+    Exec(QStringLiteral("UPDATE Apt2 SET State = 2 WHERE AptID = %1").arg(first_));
+    // Left in the receive folder by a run that ended before applying them: the answer for the
+    // first batch and a bank-made document.
+    WriteDocument("AP400", AnswerForFirst());
+    EdiTransfer flow = Flow(kModeSendReceive);
+    std::vector<TBankMadeSummary> summaries;
+    flow.showSummary = [&summaries](const TBankMadeSummary& s) { summaries.push_back(s); };
+    flow.Activate();
+    ASSERT_EQ(flow.Lines().size(), 1u);  // the send list holds the one batch to send
+    flow.PressSend();
+    EXPECT_TRUE(flow.SendSucceeded());
+    // The earlier answer was applied before the send, once, and is shown marked.
+    EXPECT_EQ(FirstTotals(), "3|2|0");
+    ASSERT_EQ(flow.EarlierLines().size(), 1u);
+    EXPECT_TRUE(flow.EarlierLines()[0].receivedEarlier);
+    EXPECT_TRUE(EdiCells(flow.ShownLines().back()).institution.startsWith(EarlierMark()));
+    const QStringList earlier = log_.filter(EarlierMark());
+    EXPECT_EQ(earlier.size(), 1) << log_.join('\n').toStdString();
+    // The send line is logged once, after the send, without the mark.
+    EXPECT_EQ(
+        log_.filter(QStringLiteral("송수신, 푸른마을관리사무소, 아파트뱅킹, AP300, 1")).size(), 1)
+        << log_.join('\n').toStdString();
+    EXPECT_TRUE(summaries.empty());
+
+    // A bank-made document left behind gets its summary too.
+    Exec("UPDATE UserCode SET APIN = 'AP400'");
+    WriteDocument("AP200",
+                  wbtest::Record({{0, "11"}, {2, "APT0001"}, {16, "351"}, {38, "20261220"}}) +
+                      wbtest::Record({{0, "22"}, {2, "00001"}, {7, "35"}, {79, "0001000"}}) +
+                      wbtest::Record({{0, "33"}, {9, "0000001"}, {16, "1000"}}));
+    EdiTransfer receive = Flow(kModeReceive);
+    receive.showSummary = [&summaries](const TBankMadeSummary& s) { summaries.push_back(s); };
+    receive.Activate();
+    ASSERT_FALSE(summaries.empty());
+    EXPECT_EQ(summaries.front().rows, 1);
+}
+
+TEST_F(EdiTransferTest, ABuildErrorInSendReceiveModeAsksWhetherToReceiveOnly) {
+    ReadyBatches();
+    Exec(QStringLiteral("UPDATE Apt2 SET IcheMoney = -1 WHERE AptID = %1").arg(second_));
+    messages_.answers = {Answer::Yes};
+    EdiTransfer flow = Flow(kModeSendReceive);
+    flow.Activate();
+    EXPECT_TRUE(flow.BuildFailed());
+    const std::vector<QString> told = messages_.Texts();
+    EXPECT_TRUE(
+        std::find(told.begin(), told.end(),
+                  QStringLiteral("송신할 자료가 없습니다.\r\r수신 처리만 진행하시겠습니까 ?")) !=
+        told.end());
+    EXPECT_EQ(fake_.calls, QStringList({"receive"}));
 }
 
 TEST_F(EdiTransferTest, SendAloneFailingShowsTheLibrarysWordsAndMarksNothing) {
