@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/transfer/money.h"
+#include "client/transfer/record_window.h"
 
 namespace wardbank {
 
@@ -24,11 +25,44 @@ QLineEdit* DateEditor(QWidget* parent, const char* name) {
     return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
+// The three buttons of every search window: from the first row, from the next one, close.
+QHBoxLayout* SearchButtons(QDialog* dialog, const std::function<void(bool fromStart)>& run) {
+    auto* first = MakeButton(dialog, "btnFirst", QStringLiteral(" 처음부터"));
+    auto* next = MakeButton(dialog, "btnNext", QStringLiteral(" 계속검색"));
+    auto* close = MakeButton(dialog, "btnClose", QStringLiteral(" 닫  기"));
+    QObject::connect(first, &QPushButton::clicked, dialog, [run] { run(true); });
+    QObject::connect(next, &QPushButton::clicked, dialog, [run] { run(false); });
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(first);
+    buttons->addWidget(next);
+    buttons->addWidget(close);
+    return buttons;
+}
+
+// The institution list of a search window: a blank first entry (no condition), then the names.
+QComboBox* InstitutionList(QWidget* parent, const std::vector<TInstitutionEntry>& institutions) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QStringLiteral("cbInstitution"));
+    list->addItem(QString());
+    for (const TInstitutionEntry& e : institutions)
+        list->addItem(e.name);
+    return list;
+}
+
+// The code of the chosen institution; empty for the blank entry.
+QString ChosenInstitution(const QComboBox* list,
+                          const std::vector<TInstitutionEntry>& institutions) {
+    const int at = list->currentIndex() - 1;
+    return at >= 0 && at < int(institutions.size()) ? institutions[std::size_t(at)].apId
+                                                    : QString();
+}
+
+// A search window's layout: its fields above the buttons.
+void SearchLayout(QDialog* dialog, QGridLayout* fields, QHBoxLayout* buttons) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
 }
 
 }  // namespace
@@ -38,11 +72,7 @@ TfmAptSearch::TfmAptSearch(const std::vector<TInstitutionEntry>& institutions, R
     : QDialog(parent), run_(std::move(run)), institutions_(institutions) {
     setObjectName(QStringLiteral("fmAptSearch"));
     setWindowTitle(QStringLiteral("검색"));
-    cbInstitution_ = new QComboBox(this);
-    cbInstitution_->setObjectName(QStringLiteral("cbInstitution"));
-    cbInstitution_->addItem(QString());
-    for (const TInstitutionEntry& e : institutions_)
-        cbInstitution_->addItem(e.name);
+    cbInstitution_ = InstitutionList(this, institutions_);
     edFrom_ = DateEditor(this, "edFrom");
     edTo_ = DateEditor(this, "edTo");
 
@@ -53,27 +83,12 @@ TfmAptSearch::TfmAptSearch(const std::vector<TInstitutionEntry>& institutions, R
     grid->addWidget(edFrom_, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("~"), this), 1, 2);
     grid->addWidget(edTo_, 1, 3);
-
-    auto* first = Button(this, "btnFirst", QStringLiteral(" 처음부터"));
-    auto* next = Button(this, "btnNext", QStringLiteral(" 계속검색"));
-    auto* close = Button(this, "btnClose", QStringLiteral(" 닫  기"));
-    connect(first, &QPushButton::clicked, this, [this] { Run(true); });
-    connect(next, &QPushButton::clicked, this, [this] { Run(false); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(first);
-    buttons->addWidget(next);
-    buttons->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    SearchLayout(this, grid, SearchButtons(this, [this](bool fromStart) { Run(fromStart); }));
 }
 
 TBatchSearch TfmAptSearch::Criteria() const {
     TBatchSearch search;
-    const int at = cbInstitution_->currentIndex() - 1;  // the first entry is blank
-    if (at >= 0 && at < int(institutions_.size())) search.giganId = institutions_[std::size_t(at)].apId;
+    search.giganId = ChosenInstitution(cbInstitution_, institutions_);
     search.from = edFrom_->text();
     search.to = edTo_->text();
     return search;
@@ -92,6 +107,61 @@ void TfmAptSearch::Run(bool fromStart) {
         case TSearchOutcome::NotFound:
             break;
     }
+}
+
+TfmApt2Search::TfmApt2Search(Runner run, QWidget* parent) : QDialog(parent), run_(std::move(run)) {
+    setObjectName(QStringLiteral("fmApt2Search"));
+    setWindowTitle(QStringLiteral("검색"));
+    edName_ = new QLineEdit(this);
+    edName_->setObjectName(QStringLiteral("edName"));
+    edNapbuNo_ = new QLineEdit(this);
+    edNapbuNo_->setObjectName(QStringLiteral("edNapbuNo"));
+    edBankNo_ = new QLineEdit(this);
+    edBankNo_->setObjectName(QStringLiteral("edBankNo"));
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("입주자명"), this), 0, 0);
+    grid->addWidget(edName_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("주민번호"), this), 1, 0);
+    grid->addWidget(edNapbuNo_, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("계좌번호"), this), 2, 0);
+    grid->addWidget(edBankNo_, 2, 1);
+    SearchLayout(this, grid, SearchButtons(this, [this](bool fromStart) { Run(fromStart); }));
+    edName_->setFocus();
+}
+
+TRowSearch TfmApt2Search::Criteria() const {
+    return {edName_->text(), edNapbuNo_->text(), edBankNo_->text()};
+}
+
+void TfmApt2Search::Run(bool fromStart) {
+    if (run_) run_(Criteria(), fromStart);
+}
+
+TfmGroupSearch::TfmGroupSearch(const std::vector<TInstitutionEntry>& institutions, Runner run,
+                               QWidget* parent)
+    : QDialog(parent), run_(std::move(run)), institutions_(institutions) {
+    setObjectName(QStringLiteral("fmGroupSearch"));
+    setWindowTitle(QStringLiteral("검색"));
+    edName_ = new QLineEdit(this);
+    edName_->setObjectName(QStringLiteral("edGroupName"));
+    cbInstitution_ = InstitutionList(this, institutions_);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("그 룹 명"), this), 0, 0);
+    grid->addWidget(edName_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("기 관 명"), this), 1, 0);
+    grid->addWidget(cbInstitution_, 1, 1);
+    SearchLayout(this, grid, SearchButtons(this, [this](bool fromStart) { Run(fromStart); }));
+}
+
+TGroupSearch TfmGroupSearch::Criteria() const {
+    TGroupSearch search;
+    search.name = edName_->text();
+    search.giganId = ChosenInstitution(cbInstitution_, institutions_);
+    return search;
+}
+
+void TfmGroupSearch::Run(bool fromStart) {
+    if (run_) run_(Criteria(), fromStart);
 }
 
 TfmResultView::TfmResultView(const TBatchTotals& totals, QWidget* parent) : QDialog(parent) {
@@ -113,7 +183,7 @@ TfmResultView::TfmResultView(const TBatchTotals& totals, QWidget* parent) : QDia
             table->setItem(r, c, item);
         }
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    auto* ok = Button(this, "btnOk", QStringLiteral(" 확 인"));
+    auto* ok = MakeButton(this, "btnOk", QStringLiteral(" 확 인"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);

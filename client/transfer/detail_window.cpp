@@ -34,13 +34,6 @@ QString MaskedNapbuNo(const QString& digits) {
     return digits.size() > 6 ? digits.left(6) + u'-' + digits.mid(6) : digits;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QLineEdit* ReadOnlyField(QWidget* parent, const char* name, bool grey) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -54,8 +47,20 @@ QLineEdit* ReadOnlyField(QWidget* parent, const char* name, bool grey) {
 // The rows of a batch as a grid shows them; which columns is given by the view.
 class DetailRowsModel : public QAbstractTableModel {
 public:
-    enum Column { DataNo, AptName, DanJi, Dong, Ho, Amount, Payer, Result, Bank, Account,
-                  Resident, NapbuNo };
+    enum Column {
+        DataNo,
+        AptName,
+        DanJi,
+        Dong,
+        Ho,
+        Amount,
+        Payer,
+        Result,
+        Bank,
+        Account,
+        Resident,
+        NapbuNo
+    };
     DetailRowsModel(const BatchDetail& detail, std::vector<TDetailRow> const* rows,
                     std::vector<Column> columns, QObject* parent)
         : QAbstractTableModel(parent), detail_(detail), rows_(rows), columns_(std::move(columns)) {}
@@ -74,9 +79,9 @@ public:
         if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
             section >= int(columns_.size()))
             return {};
-        static const char* titles[] = {"처리순번",  "아파트명",    "단지",     "동",
-                                       "호",        "이체금액",    "입주자명", "처리결과",
-                                       "은 행 명",  "계 좌 번 호", "성  명",   "주민번호"};
+        static const char* titles[] = {"처리순번", "아파트명",    "단지",     "동",
+                                       "호",       "이체금액",    "입주자명", "처리결과",
+                                       "은 행 명", "계 좌 번 호", "성  명",   "주민번호"};
         return QString::fromUtf8(titles[columns_[std::size_t(section)]]);
     }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -126,17 +131,16 @@ private:
 
 TfmApt2::TfmApt2(TransferContext context, int aptId, qint64 amountLimit, TDetailSort sort,
                  GridLayoutStore* layouts, QWidget* parent)
-    : QDialog(parent), logic_(context, aptId, amountLimit), layouts_(layouts) {
+    : HouseholdRowsWindow(parent, layouts, kLayoutSection, context, aptId, amountLimit) {
     setObjectName(QStringLiteral("fmApt2"));
     logic_.Open(sort);
     setWindowTitle(logic_.Caption());
 
     grid_ = MakeRowGrid(this, "DBGrid1");
     using C = DetailRowsModel::Column;
-    model_ = new DetailRowsModel(logic_, &logic_.Rows(),
-                                 {C::DataNo, C::AptName, C::DanJi, C::Dong, C::Ho, C::Amount,
-                                  C::Payer, C::Result},
-                                 this);
+    model_ = new DetailRowsModel(
+        logic_, &logic_.Rows(),
+        {C::DataNo, C::AptName, C::DanJi, C::Dong, C::Ho, C::Amount, C::Payer, C::Result}, this);
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -169,13 +173,14 @@ void TfmApt2::BuildCommands() {
     const auto S = [](const char* text) { return QString::fromUtf8(text); };
     actContinuous_ = MakeCommand(this, "BtnContinuous", S("연속수정"), {}, {}, {});
     actContinuous_->setCheckable(true);
-    connect(actContinuous_, &QAction::toggled, this, [this](bool down) { BtnContinuousClick(down); });
+    connect(actContinuous_, &QAction::toggled, this,
+            [this](bool down) { BtnContinuousClick(down); });
     actEdit_ = MakeCommand(this, "BtnEdit", S("수 정"), S("자료 수정[Ctrl-E]"),
                            QKeySequence(Qt::CTRL | Qt::Key_E), [this] { BtnEditClick(); });
     actInput_ = MakeCommand(this, "mnuInput", S("입 력"), {}, QKeySequence(Qt::CTRL | Qt::Key_I),
                             [] {});  // rows come from files and groups, not typing
-    actCopy_ = MakeCommand(this, "mnuCopy", S("복 사"), {}, QKeySequence(Qt::CTRL | Qt::Key_Y),
-                           [] {});
+    actCopy_ =
+        MakeCommand(this, "mnuCopy", S("복 사"), {}, QKeySequence(Qt::CTRL | Qt::Key_Y), [] {});
     actDelete_ = MakeCommand(this, "BtnDelete", S("삭 제"), S("자료 삭제[Ctrl-D]"),
                              QKeySequence(Qt::CTRL | Qt::Key_D), [this] { BtnDeleteClick(); });
     actSearch_ = MakeCommand(this, "BtnSearch", S("검 색"), S("검색[Ctrl-F]"),
@@ -187,11 +192,11 @@ void TfmApt2::BuildCommands() {
                                 QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAllClick(); });
     actBadAccount_ = MakeCommand(this, "mnuBadAccount", S("오류 계좌 검색"), {},
                                  QKeySequence(Qt::CTRL | Qt::Key_B), [this] { BadAccountClick(); });
-    actSelectionAmount_ = MakeCommand(this, "mnuSelectionAmount", S("선택자료 이체금액 수정"), {},
-                                      QKeySequence(Qt::CTRL | Qt::Key_Z),
-                                      [this] { SelectionAmountClick(); });
-    actImport_ = MakeCommand(this, "mnuImport", S("자료변환"), {}, QKeySequence(Qt::CTRL | Qt::Key_O),
-                             [this] { ImportClick(); });
+    actSelectionAmount_ =
+        MakeCommand(this, "mnuSelectionAmount", S("선택자료 이체금액 수정"), {},
+                    QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { SelectionAmountClick(); });
+    actImport_ = MakeCommand(this, "mnuImport", S("자료변환"), {},
+                             QKeySequence(Qt::CTRL | Qt::Key_O), [this] { ImportClick(); });
     actSave_ = MakeCommand(this, "BtnSave", S("저 장"), S("입력 또는 수정한 내용 저장 [Ctrl-S]"),
                            QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BtnSaveClick(); });
     actCancel_ = MakeCommand(this, "BtnCancel", S("취 소"), S("입력 또는 수정한 내용 취소[Esc]"),
@@ -345,55 +350,6 @@ void TfmApt2::BtnSaveClick() {
         grid_->setFocus();
 }
 
-void TfmApt2::BtnCancelClick() {
-    if (!actCancel_->isEnabled()) return;
-    logic_.Cancel();
-    Refresh();
-    grid_->setFocus();
-}
-
-void TfmApt2::BtnDeleteClick() {
-    if (!actDelete_->isEnabled()) return;
-    setEnabled(false);
-    logic_.Delete();
-    setEnabled(true);
-    Refresh();
-}
-
-void TfmApt2::SelectAllClick() {
-    if (!actSelectAll_->isEnabled()) return;
-    logic_.SelectAll();
-    Refresh();
-}
-
-void TfmApt2::SelectionAmountClick() {
-    if (!actEdit_->isEnabled()) return;
-    grid_->setUpdatesEnabled(false);
-    logic_.ChangeSelectionAmount();
-    grid_->setUpdatesEnabled(true);
-    Refresh();
-}
-
-void TfmApt2::BadAccountClick() {
-    if (logic_.Editing()) return;
-    grid_->setUpdatesEnabled(false);
-    logic_.FindBadAccount();
-    grid_->setUpdatesEnabled(true);
-    Refresh();
-}
-
-void TfmApt2::BtnSearchClick() {
-    if (!actSearch_->isEnabled()) return;
-    TfmApt2Search search(
-        [this](const TRowSearch& criteria, bool fromStart) {
-            const bool found = logic_.Search(criteria, fromStart);
-            Refresh();
-            return found;
-        },
-        this);
-    search.exec();
-}
-
 void TfmApt2::BtnFailedClick() {
     if (!actFailed_->isEnabled()) return;
     const TDetailRow* row = logic_.Current();
@@ -409,100 +365,7 @@ void TfmApt2::BtnFailedClick() {
 
 void TfmApt2::ImportClick() {
     if (!actImport_->isEnabled() || logic_.Editing()) return;
-    const std::optional<TImportRequest> request = chooseImport ? chooseImport() : std::nullopt;
-    if (!request) return;
-    // No command, no row and no redraw while the file is read: the wait window lets window
-    // messages run, and its 취 소 is the one way in.
-    {
-        const CommandHold hold(this);
-        importing_ = true;
-        toolbar_->setEnabled(false);
-        grid_->setEnabled(false);
-        grid_->setUpdatesEnabled(false);
-        logic_.Import(*request, programFolder);
-        grid_->setUpdatesEnabled(true);
-        toolbar_->setEnabled(true);
-        importing_ = false;
-    }
-    Refresh();
-    grid_->setFocus();
-}
-
-void TfmApt2::SortClick(TDetailSort sort) {
-    if (!actSort_->isEnabled()) return;
-    logic_.SetSort(sort);
-    Refresh();
-}
-
-void TfmApt2::BtnCloseClick() {
-    if (!actClose_->isEnabled()) return;
-    closed_by_button_ = true;
-    close();
-}
-
-void TfmApt2::keyPressEvent(QKeyEvent* event) {
-    // Esc is the cancel command, never a way out of the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfmApt2::closeEvent(QCloseEvent* event) {
-    if (importing_) {  // the close box in the middle of an import: it finishes first
-        event->ignore();
-        return;
-    }
-    KeepGridLayout(grid_, layouts_, kLayoutSection);
-    if (logic_.Editing() && !closed_by_button_) {
-        // The close box during an edit: the edit is discarded and the batch left as it was.
-        logic_.Discard();
-    } else {
-        logic_.Close();
-    }
-    closed_by_button_ = false;
-    QDialog::closeEvent(event);
-}
-
-TfmApt2Search::TfmApt2Search(Runner run, QWidget* parent) : QDialog(parent), run_(std::move(run)) {
-    setObjectName(QStringLiteral("fmApt2Search"));
-    setWindowTitle(QStringLiteral("검색"));
-    edName_ = new QLineEdit(this);
-    edName_->setObjectName(QStringLiteral("edName"));
-    edNapbuNo_ = new QLineEdit(this);
-    edNapbuNo_->setObjectName(QStringLiteral("edNapbuNo"));
-    edBankNo_ = new QLineEdit(this);
-    edBankNo_->setObjectName(QStringLiteral("edBankNo"));
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("입주자명"), this), 0, 0);
-    grid->addWidget(edName_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("주민번호"), this), 1, 0);
-    grid->addWidget(edNapbuNo_, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("계좌번호"), this), 2, 0);
-    grid->addWidget(edBankNo_, 2, 1);
-    auto* first = Button(this, "btnFirst", QStringLiteral(" 처음부터"));
-    auto* next = Button(this, "btnNext", QStringLiteral(" 계속검색"));
-    auto* close = Button(this, "btnClose", QStringLiteral(" 닫  기"));
-    connect(first, &QPushButton::clicked, this, [this] { Run(true); });
-    connect(next, &QPushButton::clicked, this, [this] { Run(false); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(first);
-    buttons->addWidget(next);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    edName_->setFocus();
-}
-
-TRowSearch TfmApt2Search::Criteria() const {
-    return {edName_->text(), edNapbuNo_->text(), edBankNo_->text()};
-}
-
-void TfmApt2Search::Run(bool fromStart) {
-    if (run_) run_(Criteria(), fromStart);
+    RunImport();
 }
 
 TfmFailedRows::TfmFailedRows(const BatchDetail& detail, QWidget* parent) : QDialog(parent) {
@@ -512,9 +375,8 @@ TfmFailedRows::TfmFailedRows(const BatchDetail& detail, QWidget* parent) : QDial
     rows_ = failed.rows;
     auto* grid = MakeRowGrid(this, "DBGrid1");
     using C = DetailRowsModel::Column;
-    auto* model = new DetailRowsModel(detail, &rows_, {C::Bank, C::Account, C::Resident, C::NapbuNo,
-                                                     C::Amount, C::Result},
-                                      this);
+    auto* model = new DetailRowsModel(
+        detail, &rows_, {C::Bank, C::Account, C::Resident, C::NapbuNo, C::Amount, C::Result}, this);
     grid->setModel(model);
     auto* requested = new QLabel(QString::number(failed.requested), this);
     requested->setObjectName(QStringLiteral("lblRequested"));
@@ -527,8 +389,8 @@ TfmFailedRows::TfmFailedRows(const BatchDetail& detail, QWidget* parent) : QDial
     counts->addWidget(new QLabel(QStringLiteral("불능건수"), this));
     counts->addWidget(failedCount);
     counts->addStretch(1);
-    auto* ok = Button(this, "btnOk", QStringLiteral(" 확 인"));
-    auto* cancel = Button(this, "btnCancel", QStringLiteral(" 취 소"));
+    auto* ok = MakeButton(this, "btnOk", QStringLiteral(" 확 인"));
+    auto* cancel = MakeButton(this, "btnCancel", QStringLiteral(" 취 소"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     counts->addWidget(ok);

@@ -50,16 +50,22 @@ std::optional<TImportTarget> BatchImportTarget(TDM1& data, int aptId, qint64 amo
                                                const QString& programFolder) {
     const auto date = TransferDate(data, "Apt1", aptId);
     if (!date) return std::nullopt;
-    return TImportTarget{QStringLiteral("Apt2"), aptId,   *date,        BatchRowRules(amountLimit),
-                         caption,                true,    programFolder};
+    return TImportTarget{
+        QStringLiteral("Apt2"), aptId, *date, BatchRowRules(amountLimit), caption, true,
+        programFolder};
 }
 
 std::optional<TImportTarget> GroupImportTarget(TDM1& data, int groupId, qint64 amountLimit,
                                                const QString& programFolder) {
     const auto date = TransferDate(data, "GroupAp1", groupId);
     if (!date) return std::nullopt;
-    return TImportTarget{QStringLiteral("GroupAp2"), groupId, *date, GroupRowRules(amountLimit),
-                         QString(),                  false,   programFolder};
+    return TImportTarget{QStringLiteral("GroupAp2"),
+                         groupId,
+                         *date,
+                         GroupRowRules(amountLimit),
+                         QString(),
+                         false,
+                         programFolder};
 }
 
 TImportOutcome ConvertHouseholdFile(const TransferContext& ctx, const TImportTarget& target,
@@ -120,7 +126,8 @@ TImportOutcome ConvertHouseholdFile(const TransferContext& ctx, const TImportTar
         if (!IsCp949Record(record)) {
             error = NotTextRecordMessage();
         } else {
-            const TConversionResult converted = ConvertHouseholdRecord(record, fields, target.rules);
+            const TConversionResult converted =
+                ConvertHouseholdRecord(record, fields, target.rules);
             if (!converted.row)
                 error = converted.error;
             else if (!writer.Store(*converted.row, &error))
@@ -167,9 +174,11 @@ TImportOutcome ConvertHouseholdFile(const TransferContext& ctx, const TImportTar
     ctx.messages.CloseWaitMessage();
     if (outcome.rejected > 0) {
         QString failure;
-        if (SaveErrorList(target.programFolder, items, errors,
-                          [&](const QString& text) { ctx.messages.InfoBox(text); }, &failure)) {
-            outcome.errorFile = QDir(target.programFolder).filePath(QStringLiteral("Temp/Error.txt"));
+        if (SaveErrorList(
+                target.programFolder, items, errors,
+                [&](const QString& text) { ctx.messages.InfoBox(text); }, &failure)) {
+            outcome.errorFile =
+                QDir(target.programFolder).filePath(QStringLiteral("Temp/Error.txt"));
         } else {
             ctx.messages.ErrorBox(
                 QStringLiteral("총 %1 건의 자료에서 오류가 발견되었으나 오류 내역을 화일에 "

@@ -52,9 +52,11 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(detail_.Rows().size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 8; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 8;
+    }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        static const char* titles[] = {"동",      "호",          "입주자명", "주민등록번호",
+        static const char* titles[] = {"동",       "호",          "입주자명", "주민등록번호",
                                        "은 행 명", "계 좌 번 호", "예금주명", "이체금액"};
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 8)
             return QString::fromUtf8(titles[section]);
@@ -93,7 +95,7 @@ private:
 
 TfmGroupApt2::TfmGroupApt2(TransferContext context, int groupId, qint64 amountLimit,
                            GridLayoutStore* layouts, QWidget* parent)
-    : QDialog(parent), logic_(context, groupId, amountLimit), layouts_(layouts) {
+    : HouseholdRowsWindow(parent, layouts, kLayoutSection, context, groupId, amountLimit) {
     setObjectName(QStringLiteral("fmGroupApt2"));
     logic_.Open();
     setWindowTitle(logic_.Caption());
@@ -140,7 +142,8 @@ void TfmGroupApt2::BuildCommands() {
     actContinuous_ = MakeCommand(this, "BtnContinuous", S("개별입력"),
                                  S("개별 입력 상태 / 연속 입력 상태"), {}, {});
     actContinuous_->setCheckable(true);
-    connect(actContinuous_, &QAction::toggled, this, [this](bool down) { BtnContinuousClick(down); });
+    connect(actContinuous_, &QAction::toggled, this,
+            [this](bool down) { BtnContinuousClick(down); });
     actInput_ = MakeCommand(this, "BtnInput", S("입 력"), S("자료 입력[Ctrl-I]"),
                             QKeySequence(Qt::CTRL | Qt::Key_I), [this] { BtnInputClick(); });
     actEdit_ = MakeCommand(this, "BtnEdit", S("수 정"), S("자료 수정[Ctrl-E]"),
@@ -158,9 +161,9 @@ void TfmGroupApt2::BuildCommands() {
                                 QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAllClick(); });
     actBadAccount_ = MakeCommand(this, "mnuBadAccount", S("오류 계좌 검색"), {},
                                  QKeySequence(Qt::CTRL | Qt::Key_B), [this] { BadAccountClick(); });
-    actSelectionAmount_ = MakeCommand(this, "mnuSelectionAmount", S("선택자료 이체금액 수정"), {},
-                                      QKeySequence(Qt::CTRL | Qt::Key_Z),
-                                      [this] { SelectionAmountClick(); });
+    actSelectionAmount_ =
+        MakeCommand(this, "mnuSelectionAmount", S("선택자료 이체금액 수정"), {},
+                    QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { SelectionAmountClick(); });
     actSave_ = MakeCommand(this, "BtnSave", S("저 장"), S("입력 또는 수정한 내용 저장 [Ctrl-S]"),
                            QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BtnSaveClick(); });
     actCancel_ = MakeCommand(this, "BtnCancel", S("취 소"), S("입력 또는 수정한 내용 취소[Esc]"),
@@ -190,9 +193,9 @@ void TfmGroupApt2::BuildCommands() {
         b->setPopupMode(QToolButton::InstantPopup);
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
-    for (QAction* a : {actInput_, actEdit_, actDelete_, actCopy_, actImport_, actSearch_, actSort_,
-                       actSelectAll_, actBadAccount_, actSelectionAmount_, actSave_, actCancel_,
-                       actClose_})
+    for (QAction* a :
+         {actInput_, actEdit_, actDelete_, actCopy_, actImport_, actSearch_, actSort_,
+          actSelectAll_, actBadAccount_, actSelectionAmount_, actSave_, actCancel_, actClose_})
         popup_->addAction(a);
 }
 
@@ -247,8 +250,8 @@ QWidget* TfmGroupApt2::BuildEditors() {
     grid->addWidget(new QLabel(QStringLiteral("예금주명"), panel), 2, 2);
     grid->addWidget(edKita_, 2, 3);
     // Enter saves from any editor.
-    for (QLineEdit* e : {edDong_, edHo_, edNapbuNo_, edBigo_, edBankCode_, edBankNo_, edIcheMoney_,
-                         edKita_}) {
+    for (QLineEdit* e :
+         {edDong_, edHo_, edNapbuNo_, edBigo_, edBankCode_, edBankNo_, edIcheMoney_, edKita_}) {
         auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), e);
         enter->setContext(Qt::WidgetShortcut);
         connect(enter, &QShortcut::activated, this, [this] { BtnSaveClick(); });
@@ -298,8 +301,14 @@ void TfmGroupApt2::ShowCurrentRow() {
     if (logic_.Editing()) {
         e = logic_.Pending();
     } else if (const TGroupDetailRow* r = logic_.Current()) {
-        e = {r->Dong, r->Ho, r->NapbuNo, r->Bigo, r->BankCode, r->BankNo,
-             QString::number(r->IcheMoney), r->Kita};
+        e = {r->Dong,
+             r->Ho,
+             r->NapbuNo,
+             r->Bigo,
+             r->BankCode,
+             r->BankNo,
+             QString::number(r->IcheMoney),
+             r->Kita};
     }
     syncing_ = true;
     edDong_->setText(e.Dong);
@@ -390,21 +399,6 @@ void TfmGroupApt2::BtnSaveClick() {
         grid_->setFocus();
 }
 
-void TfmGroupApt2::BtnCancelClick() {
-    if (!actCancel_->isEnabled()) return;
-    logic_.Cancel();
-    Refresh();
-    grid_->setFocus();
-}
-
-void TfmGroupApt2::BtnDeleteClick() {
-    if (!actDelete_->isEnabled()) return;
-    setEnabled(false);
-    logic_.Delete();
-    setEnabled(true);
-    Refresh();
-}
-
 void TfmGroupApt2::BtnCopyClick() {
     if (!actCopy_->isEnabled()) return;
     logic_.Duplicate();
@@ -412,93 +406,7 @@ void TfmGroupApt2::BtnCopyClick() {
 }
 
 void TfmGroupApt2::BtnImportClick() {
-    if (!actImport_->isEnabled()) return;
-    const std::optional<TImportRequest> request = chooseImport ? chooseImport() : std::nullopt;
-    if (!request) return;
-    // No command, no row and no redraw while the file is read: the wait window lets window
-    // messages run, and its 취 소 is the one way in.
-    {
-        const CommandHold hold(this);
-        importing_ = true;
-        toolbar_->setEnabled(false);
-        grid_->setEnabled(false);
-        grid_->setUpdatesEnabled(false);
-        logic_.Import(*request, programFolder);
-        grid_->setUpdatesEnabled(true);
-        toolbar_->setEnabled(true);
-        importing_ = false;
-    }
-    Refresh();
-    grid_->setFocus();
-}
-
-void TfmGroupApt2::SelectAllClick() {
-    if (!actSelectAll_->isEnabled()) return;
-    logic_.SelectAll();
-    Refresh();
-}
-
-void TfmGroupApt2::SelectionAmountClick() {
-    if (!actEdit_->isEnabled()) return;
-    grid_->setUpdatesEnabled(false);
-    logic_.ChangeSelectionAmount();
-    grid_->setUpdatesEnabled(true);
-    Refresh();
-}
-
-void TfmGroupApt2::BadAccountClick() {
-    if (logic_.Editing()) return;
-    grid_->setUpdatesEnabled(false);
-    logic_.FindBadAccount();
-    grid_->setUpdatesEnabled(true);
-    Refresh();
-}
-
-void TfmGroupApt2::BtnSearchClick() {
-    if (!actSearch_->isEnabled()) return;
-    TfmApt2Search search(
-        [this](const TRowSearch& criteria, bool fromStart) {
-            const bool found = logic_.Search(criteria, fromStart);
-            Refresh();
-            return found;
-        },
-        this);
-    search.exec();
-}
-
-void TfmGroupApt2::SortClick(TDetailSort sort) {
-    if (!actSort_->isEnabled()) return;
-    logic_.SetSort(sort);
-    Refresh();
-}
-
-void TfmGroupApt2::BtnCloseClick() {
-    if (!actClose_->isEnabled()) return;
-    closed_by_button_ = true;
-    close();
-}
-
-void TfmGroupApt2::keyPressEvent(QKeyEvent* event) {
-    // Esc is the cancel command, never a way out of the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfmGroupApt2::closeEvent(QCloseEvent* event) {
-    if (importing_) {  // the close box in the middle of an import: it finishes first
-        event->ignore();
-        return;
-    }
-    KeepGridLayout(grid_, layouts_, kLayoutSection);
-    if (logic_.Editing() && !closed_by_button_)
-        logic_.Discard();
-    else
-        logic_.Close();
-    closed_by_button_ = false;
-    QDialog::closeEvent(event);
+    if (actImport_->isEnabled()) RunImport();
 }
 
 }  // namespace wardbank

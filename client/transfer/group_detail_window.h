@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "client/transfer/group_detail.h"
+#include "client/transfer/household_rows_window.h"
 
 class QAction;
 class QActionGroup;
@@ -21,7 +22,7 @@ namespace wardbank {
 class GridLayoutStore;
 class GroupRowsModel;
 
-class TfmGroupApt2 : public QDialog {
+class TfmGroupApt2 : public HouseholdRowsWindow<GroupDetail> {
     Q_OBJECT
 public:
     TfmGroupApt2(TransferContext context, int groupId, qint64 amountLimit,
@@ -34,56 +35,36 @@ public:
     QLineEdit* Editor(TRowEditor editor) const;
     QComboBox* BankList() const { return cbBank_; }
 
+    // Its own commands; the others are the shared ones of HouseholdRowsWindow.
     void BtnContinuousClick(bool down);
     void BtnInputClick();
     void BtnEditClick();
-    void BtnDeleteClick();
     void BtnCopyClick();
     void BtnImportClick();
-    void BtnSearchClick();
-    void SortClick(TDetailSort sort);
-    void SelectAllClick();
-    void BadAccountClick();
-    void SelectionAmountClick();
     void BtnSaveClick();
-    void BtnCancelClick();
-    void BtnCloseClick();
-
-    // "자료변환" asks the layout window for the layout and the file; tests may replace it.
-    std::function<std::optional<TImportRequest>()> chooseImport;
-    QString programFolder;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void Refresh() override;
 
 private:
     void BuildCommands();
     QWidget* BuildEditors();
-    void Refresh();
     void ApplyButtons();
     void ShowCurrentRow();
     void TakeEditors();
     void FocusEditor(TRowEditor editor);
     void EnterEditing();
 
-    GroupDetail logic_;
-    GridLayoutStore* layouts_;
     GroupRowsModel* model_;
-    QTableView* grid_;
-    QToolBar* toolbar_;
     QMenu* popup_;
     QMenu* sortMenu_;
     QActionGroup* sortGroup_;
     QLineEdit *edDong_, *edHo_, *edNapbuNo_, *edBigo_, *edBankCode_, *edBankNo_, *edIcheMoney_,
         *edKita_;
     QComboBox* cbBank_;
-    QAction *actContinuous_, *actInput_, *actEdit_, *actDelete_, *actCopy_, *actImport_,
-        *actSearch_, *actSort_, *actSelectAll_, *actBadAccount_, *actSelectionAmount_, *actSave_,
-        *actCancel_, *actClose_;
+    QAction *actContinuous_, *actInput_, *actCopy_, *actBadAccount_, *actSelectionAmount_,
+        *actSave_;
     bool syncing_ = false;
-    bool closed_by_button_ = false;
-    bool importing_ = false;
 };
 
 }  // namespace wardbank

@@ -27,16 +27,15 @@ inline constexpr TGroupSort kGroupSorts[] = {TGroupSort::None, TGroupSort::Name,
 
 struct TGroupListButtons {
     bool grid = false, input = false, edit = false, del = false, copy = false, detail = false,
-         search = false, sort = false, save = false, cancel = false, close = false,
-         editors = false;
+         search = false, sort = false, save = false, cancel = false, close = false, editors = false;
 };
 
 // The header editor a failed save sends the focus to.
 enum class TGroupEditor { None, Name, Institution, Password, Remark };
 
 struct TGroupSearch {
-    QString name;      // a group matches when its name begins with it; empty matches all
-    QString giganId;   // empty: any institution
+    QString name;     // a group matches when its name begins with it; empty matches all
+    QString giganId;  // empty: any institution
 };
 
 class GroupList {

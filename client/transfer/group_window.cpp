@@ -27,13 +27,6 @@ namespace {
 
 const QString kLayoutSection = QStringLiteral("GroupApt1");
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 class GroupListModel : public QAbstractTableModel {
@@ -419,51 +412,6 @@ void TfmGroupApt1::closeEvent(QCloseEvent* event) {
     }
     KeepGridLayout(grid_, layouts_, kLayoutSection);
     event->accept();
-}
-
-TfmGroupSearch::TfmGroupSearch(const std::vector<TInstitutionEntry>& institutions, Runner run,
-                               QWidget* parent)
-    : QDialog(parent), run_(std::move(run)), institutions_(institutions) {
-    setObjectName(QStringLiteral("fmGroupSearch"));
-    setWindowTitle(QStringLiteral("검색"));
-    edName_ = new QLineEdit(this);
-    edName_->setObjectName(QStringLiteral("edGroupName"));
-    cbInstitution_ = new QComboBox(this);
-    cbInstitution_->setObjectName(QStringLiteral("cbInstitution"));
-    cbInstitution_->addItem(QString());
-    for (const TInstitutionEntry& e : institutions_)
-        cbInstitution_->addItem(e.name);
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("그 룹 명"), this), 0, 0);
-    grid->addWidget(edName_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("기 관 명"), this), 1, 0);
-    grid->addWidget(cbInstitution_, 1, 1);
-    auto* first = Button(this, "btnFirst", QStringLiteral(" 처음부터"));
-    auto* next = Button(this, "btnNext", QStringLiteral(" 계속검색"));
-    auto* close = Button(this, "btnClose", QStringLiteral(" 닫  기"));
-    connect(first, &QPushButton::clicked, this, [this] { Run(true); });
-    connect(next, &QPushButton::clicked, this, [this] { Run(false); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(first);
-    buttons->addWidget(next);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-}
-
-TGroupSearch TfmGroupSearch::Criteria() const {
-    TGroupSearch search;
-    search.name = edName_->text();
-    const int at = cbInstitution_->currentIndex() - 1;  // the first entry is blank
-    if (at >= 0 && at < int(institutions_.size()))
-        search.giganId = institutions_[std::size_t(at)].apId;
-    return search;
-}
-
-void TfmGroupSearch::Run(bool fromStart) {
-    if (run_) run_(Criteria(), fromStart);
 }
 
 }  // namespace wardbank

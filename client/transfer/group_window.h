@@ -79,23 +79,4 @@ private:
     bool syncing_ = false;
 };
 
-// "검색": the start of a group name and an institution.
-class TfmGroupSearch : public QDialog {
-    Q_OBJECT
-public:
-    using Runner = std::function<bool(const TGroupSearch&, bool fromStart)>;
-    TfmGroupSearch(const std::vector<TInstitutionEntry>& institutions, Runner run,
-                   QWidget* parent = nullptr);
-    TGroupSearch Criteria() const;
-    QLineEdit* NameEditor() const { return edName_; }
-    QComboBox* Institution() const { return cbInstitution_; }
-    void Run(bool fromStart);
-
-private:
-    Runner run_;
-    std::vector<TInstitutionEntry> institutions_;
-    QLineEdit* edName_;
-    QComboBox* cbInstitution_;
-};
-
 }  // namespace wardbank

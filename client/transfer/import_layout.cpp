@@ -13,9 +13,9 @@ namespace {
 
 // The stored pairs in the order of the layout fields.
 constexpr const char* kPairColumns[kLayoutFieldCount][2] = {
-    {"DongS", "DongN"},           {"HoS", "HoN"},         {"NameS", "NameN"},
-    {"BankCodeS", "BankCodeN"},   {"BankNoS", "BankNoN"}, {"IcheMoneyS", "IcheMoneyN"},
-    {"IcheDateS", "IcheDateN"},   {"NapbuNoS", "NapbuNoN"}};
+    {"DongS", "DongN"},         {"HoS", "HoN"},          {"NameS", "NameN"},
+    {"BankCodeS", "BankCodeN"}, {"BankNoS", "BankNoN"},  {"IcheMoneyS", "IcheMoneyN"},
+    {"IcheDateS", "IcheDateN"}, {"NapbuNoS", "NapbuNoN"}};
 
 QString PairColumnList() {
     QStringList names;
@@ -47,9 +47,8 @@ std::vector<TLayoutRecord> Read(QSqlQuery& q) {
 }  // namespace
 
 QString LayoutFieldCaption(int field) {
-    static const char* captions[kLayoutFieldCount] = {"동",       "호",       "입주자명",
-                                                      "은행코드", "계좌번호", "이체금액",
-                                                      "주민번호", "예금주명"};
+    static const char* captions[kLayoutFieldCount] = {
+        "동", "호", "입주자명", "은행코드", "계좌번호", "이체금액", "주민번호", "예금주명"};
     return field >= 0 && field < kLayoutFieldCount ? QString::fromUtf8(captions[field]) : QString();
 }
 
@@ -90,12 +89,13 @@ TLayoutStoreResult StoreLayout(QSqlDatabase db, const QString& oldName, const TL
     QSqlQuery q(db);
     bool ok;
     if (oldName.isEmpty()) {
-        ok = RunStatement(q,
-                          QStringLiteral("INSERT INTO APTCONV (Name, Len, %1, BankNameS, BankNameN) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                         "?, ?, ?, ?)")
-                              .arg(PairColumnList()),
-                          values, error);
+        ok =
+            RunStatement(q,
+                         QStringLiteral("INSERT INTO APTCONV (Name, Len, %1, BankNameS, BankNameN) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                        "?, ?, ?, ?)")
+                             .arg(PairColumnList()),
+                         values, error);
     } else {
         QStringList sets{QStringLiteral("Name = ?"), QStringLiteral("Len = ?")};
         for (const auto& pair : kPairColumns)

@@ -135,8 +135,7 @@ TfmCatcApt::TfmCatcApt(TransferContext context, Choosers& choosers, QWidget* par
             [this](int row, int column) { CellEdited(row, column); });
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (syncing_) return;
-        if (column == kColPiece || column == kColCaption)
-            grid_->setCurrentCell(row, kColStart);
+        if (column == kColPiece || column == kColCaption) grid_->setCurrentCell(row, kColStart);
         ShowPiece(grid_->currentRow());
     });
     // Enter that ends a cell's editing moves on, start to size, size to the next start.
@@ -175,15 +174,15 @@ void TfmCatcApt::BuildCommands() {
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("ToolBar1"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* a : {actInput_, actEdit_, actDelete_, actFile_, actConvert_, actSave_,
-                       actCancel_, actClose_})
+    for (QAction* a :
+         {actInput_, actEdit_, actDelete_, actFile_, actConvert_, actSave_, actCancel_, actClose_})
         toolbar_->addAction(a);
 
     // The context menu says 닫 기 where the toolbar says 종 료; both run the same command.
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
-    for (QAction* a : {actInput_, actEdit_, actDelete_, actFile_, actConvert_, actSave_,
-                       actCancel_})
+    for (QAction* a :
+         {actInput_, actEdit_, actDelete_, actFile_, actConvert_, actSave_, actCancel_})
         popup_->addAction(a);
     QAction* close = popup_->addAction(S("닫 기"));
     close->setObjectName(QStringLiteral("mnuClose"));
@@ -244,10 +243,10 @@ void TfmCatcApt::ShowPiece(int field) {
         if (const auto span = logic_.Highlight(field)) {
             const QByteArray& record = logic_.Preview().records.front();
             const QString line = preview_->document()->firstBlock().text();
-            const int from = std::min(int(Decode(record.left(span->start - 1)).size()),
-                                      int(line.size()));
-            const int to = std::min(
-                int(Decode(record.left(span->start - 1 + span->size)).size()), int(line.size()));
+            const int from =
+                std::min(int(Decode(record.left(span->start - 1)).size()), int(line.size()));
+            const int to = std::min(int(Decode(record.left(span->start - 1 + span->size)).size()),
+                                    int(line.size()));
             if (to > from) {
                 QTextEdit::ExtraSelection mark;
                 mark.cursor = QTextCursor(preview_->document());

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <algorithm>
 
 namespace wardbank {
@@ -36,6 +37,13 @@ CommandHold::CommandHold(QWidget* window) {
 CommandHold::~CommandHold() {
     for (const auto& [action, enabled] : held_)
         if (action) action->setEnabled(enabled);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* objectName, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    return button;
 }
 
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName) {

@@ -13,6 +13,8 @@
 
 class QToolBar;
 
+class QPushButton;
+
 namespace wardbank {
 
 // A command of the window: caption, hint (tool tip and status tip), shortcut active while the
@@ -34,6 +36,9 @@ public:
 private:
     std::vector<std::pair<QPointer<QAction>, bool>> held_;
 };
+
+// A button of a small window; Enter does not press it unless it has the focus.
+QPushButton* MakeButton(QWidget* parent, const char* objectName, const QString& caption);
 
 // A read-only grid that selects whole rows, several at a time.
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName);

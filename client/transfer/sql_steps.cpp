@@ -16,8 +16,7 @@ bool RunStatement(QSqlQuery& query, const QString& sql, const QVariantList& valu
     return ok;
 }
 
-bool RunStatement(QSqlDatabase db, const QString& sql, const QVariantList& values,
-                  QString* error) {
+bool RunStatement(QSqlDatabase db, const QString& sql, const QVariantList& values, QString* error) {
     QSqlQuery query(db);
     return RunStatement(query, sql, values, error);
 }

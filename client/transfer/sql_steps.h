@@ -14,11 +14,9 @@
 namespace wardbank {
 
 // Prepares and runs one statement with its values; on failure fills error.
-bool RunStatement(QSqlQuery& query, const QString& sql, const QVariantList& values,
-                  QString* error);
+bool RunStatement(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error);
 // The same for a statement whose result is not read.
-bool RunStatement(QSqlDatabase db, const QString& sql, const QVariantList& values,
-                  QString* error);
+bool RunStatement(QSqlDatabase db, const QString& sql, const QVariantList& values, QString* error);
 
 // A record of named values, as TDM1::InsertChecked takes it.
 QSqlRecord MakeRecord(std::initializer_list<std::pair<const char*, QVariant>> fields);
