@@ -173,34 +173,18 @@ void TfmApt1::BuildCommands() {
                             [this] { BtnCloseClick(); });
     actCopy_ = MakeCommand(this, "mnuCopy", S("복 사"), {}, {}, {});
 
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("ToolBar1"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* a : {actEdit_, actDelete_, actDetail_, actSearch_, actResult_, actPrint_,
-                       actGroup_, actSort_, actSave_, actCancel_, actClose_})
-        toolbar_->addAction(a);
+    toolbar_ = MakeToolBar(this, {actEdit_, actDelete_, actDetail_, actSearch_, actResult_,
+                                  actPrint_, actGroup_, actSort_, actSave_, actCancel_, actClose_});
 }
 
 void TfmApt1::BuildMenus() {
     groupMenu_ = new QMenu(this);
     groupMenu_->setObjectName(QStringLiteral("GroupMenu"));
     actGroup_->setMenu(groupMenu_);
-    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(actGroup_)))
-        b->setPopupMode(QToolButton::InstantPopup);
 
-    sortMenu_ = new QMenu(this);
-    sortMenu_->setObjectName(QStringLiteral("SortMenu"));
-    sortGroup_ = new QActionGroup(this);
-    for (TBatchSort sort : kBatchSorts) {
-        QAction* a = sortMenu_->addAction(BatchSortCaption(sort));
-        a->setCheckable(true);
-        a->setChecked(sort == TBatchSort::None);
-        sortGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, sort] { SortClick(sort); });
-    }
-    actSort_->setMenu(sortMenu_);
-    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(actSort_)))
-        b->setPopupMode(QToolButton::InstantPopup);
+    MakeSortMenu(this, actSort_, kBatchSorts, TBatchSort::None, &BatchSortCaption,
+                 [this](auto sort) { SortClick(sort); });
+    OpenMenusAtOnce(toolbar_);
 
     copyMenu_ = new QMenu(this);
     copyMenu_->addAction(actCopyAll_);

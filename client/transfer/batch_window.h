@@ -83,9 +83,7 @@ private:
     QToolBar* toolbar_;
     QMenu* popup_;
     QMenu* groupMenu_;
-    QMenu* sortMenu_;
     QMenu* copyMenu_;
-    QActionGroup* sortGroup_;
     QAction *actEdit_, *actInput_, *actDelete_, *actCopyAll_, *actCopyFailed_, *actDetail_,
         *actSearch_, *actResult_, *actPrint_, *actGroup_, *actSort_, *actListPrint_, *actSave_,
         *actCancel_, *actClose_, *actCopy_;

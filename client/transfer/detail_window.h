@@ -54,8 +54,6 @@ private:
 
     DetailRowsModel* model_;
     QMenu* popup_;
-    QMenu* sortMenu_;
-    QActionGroup* sortGroup_;
     QLineEdit* edAmount_;
     QLineEdit *edResult_, *edAptName_, *edDanJi_, *edDong_, *edHo_;
     QAction *actContinuous_, *actInput_, *actCopy_, *actFailed_, *actBadAccount_,

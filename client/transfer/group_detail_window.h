@@ -57,8 +57,6 @@ private:
 
     GroupRowsModel* model_;
     QMenu* popup_;
-    QMenu* sortMenu_;
-    QActionGroup* sortGroup_;
     QLineEdit *edDong_, *edHo_, *edNapbuNo_, *edBigo_, *edBankCode_, *edBankNo_, *edIcheMoney_,
         *edKita_;
     QComboBox* cbBank_;

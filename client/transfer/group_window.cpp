@@ -151,26 +151,12 @@ void TfmGroupApt1::BuildCommands() {
     actClose_ = MakeCommand(this, "BtnClose", S("닫 기"), S("화면 닫기[Ctrl-F4]"), {},
                             [this] { BtnCloseClick(); });
 
-    sortMenu_ = new QMenu(this);
-    sortMenu_->setObjectName(QStringLiteral("SortMenu"));
-    sortGroup_ = new QActionGroup(this);
-    for (TGroupSort sort : kGroupSorts) {
-        QAction* a = sortMenu_->addAction(GroupSortCaption(sort));
-        a->setCheckable(true);
-        a->setChecked(sort == TGroupSort::None);
-        sortGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, sort] { SortClick(sort); });
-    }
-    actSort_->setMenu(sortMenu_);
+    MakeSortMenu(this, actSort_, kGroupSorts, TGroupSort::None, &GroupSortCaption,
+                 [this](auto sort) { SortClick(sort); });
 
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("ToolBar1"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* a : {actInput_, actEdit_, actDelete_, actCopy_, actDetail_, actSearch_, actSort_,
-                       actSave_, actCancel_, actClose_})
-        toolbar_->addAction(a);
-    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(actSort_)))
-        b->setPopupMode(QToolButton::InstantPopup);
+    toolbar_ = MakeToolBar(this, {actInput_, actEdit_, actDelete_, actCopy_, actDetail_, actSearch_,
+                                  actSort_, actSave_, actCancel_, actClose_});
+    OpenMenusAtOnce(toolbar_);
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
     for (QAction* a : {actInput_, actEdit_, actDelete_, actCopy_, actDetail_, actSearch_, actSort_,

@@ -72,8 +72,6 @@ private:
     std::vector<TInstitutionEntry> institutions_;
     QToolBar* toolbar_;
     QMenu* popup_;
-    QMenu* sortMenu_;
-    QActionGroup* sortGroup_;
     QAction *actInput_, *actEdit_, *actDelete_, *actCopy_, *actDetail_, *actSearch_, *actSort_,
         *actSave_, *actCancel_, *actClose_;
     bool syncing_ = false;

@@ -1,8 +1,12 @@
 #include "client/transfer/record_window.h"
 
+#include <QActionGroup>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 
 namespace wardbank {
@@ -44,6 +48,38 @@ QPushButton* MakeButton(QWidget* parent, const char* objectName, const QString& 
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoDefault(false);
     return button;
+}
+
+QMenu* MakeSortMenu(QWidget* window, QAction* sortCommand, const QStringList& captions, int checked,
+                    const std::function<void(int)>& choose) {
+    auto* menu = new QMenu(window);
+    menu->setObjectName(QStringLiteral("SortMenu"));
+    auto* group = new QActionGroup(menu);
+    for (int i = 0; i < captions.size(); ++i) {
+        QAction* a = menu->addAction(captions[i]);
+        a->setCheckable(true);
+        a->setChecked(i == checked);
+        group->addAction(a);
+        QObject::connect(a, &QAction::triggered, window, [choose, i] { choose(i); });
+    }
+    sortCommand->setMenu(menu);
+    return menu;
+}
+
+QToolBar* MakeToolBar(QWidget* window, const std::vector<QAction*>& commands) {
+    auto* toolbar = new QToolBar(window);
+    toolbar->setObjectName(QStringLiteral("ToolBar1"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* a : commands)
+        toolbar->addAction(a);
+    return toolbar;
+}
+
+void OpenMenusAtOnce(QToolBar* toolbar) {
+    for (QAction* a : toolbar->actions())
+        if (a->menu())
+            if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(a)))
+                b->setPopupMode(QToolButton::InstantPopup);
 }
 
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName) {

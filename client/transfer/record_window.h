@@ -6,14 +6,15 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <functional>
 #include <utility>
 #include <vector>
 
-class QToolBar;
-
+class QMenu;
 class QPushButton;
+class QToolBar;
 
 namespace wardbank {
 
@@ -39,6 +40,30 @@ private:
 
 // A button of a small window; Enter does not press it unless it has the focus.
 QPushButton* MakeButton(QWidget* parent, const char* objectName, const QString& caption);
+
+// The drop-down of a sort command: one checkable entry per order, the entry `checked` checked;
+// choosing one runs choose with its index.
+QMenu* MakeSortMenu(QWidget* window, QAction* sortCommand, const QStringList& captions, int checked,
+                    const std::function<void(int)>& choose);
+
+// The same for a list of orders named by caption(order); choosing one runs choose(order).
+template <class Sort, std::size_t N, class Caption, class Choose>
+void MakeSortMenu(QWidget* window, QAction* sortCommand, const Sort (&sorts)[N], Sort checked,
+                  Caption caption, Choose choose) {
+    QStringList captions;
+    int at = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        captions << caption(sorts[i]);
+        if (sorts[i] == checked) at = int(i);
+    }
+    MakeSortMenu(window, sortCommand, captions, at,
+                 [&sorts, choose](int i) { choose(sorts[std::size_t(i)]); });
+}
+
+// A toolbar of text buttons for the commands.
+QToolBar* MakeToolBar(QWidget* window, const std::vector<QAction*>& commands);
+// The toolbar's commands that have a menu open it at a click.
+void OpenMenusAtOnce(QToolBar* toolbar);
 
 // A read-only grid that selects whole rows, several at a time.
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName);
