@@ -94,11 +94,8 @@ private:
 
 TfmApt1::TfmApt1(TransferContext context, AmountLimitSource amountLimit, GridLayoutStore* layouts,
                  QWidget* parent)
-    : QWidget(parent),
-      logic_(context, amountLimit),
-      ctx_(context),
-      amount_limit_(std::move(amountLimit)),
-      layouts_(layouts) {
+    : HeaderListWindow(parent, context, amountLimit, layouts, kLayoutSection, context,
+                       amountLimit) {
     setObjectName(QStringLiteral("fmApt1"));
     setWindowTitle(BatchList::Caption());
 
@@ -116,14 +113,14 @@ TfmApt1::TfmApt1(TransferContext context, AmountLimitSource amountLimit, GridLay
     layout->addWidget(BuildHeaderEditors());
     layout->addWidget(grid_, 1);
 
-    connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popup_->popup(grid_->viewport()->mapToGlobal(at)); });
+    BindRowGrid(
+        this, grid_, popup_, logic_, syncing_, [](const TBatchRow& r) { return r.AptID; },
+        [this] {
+            ShowCurrentHeader();
+            ApplyButtons();
+        });
     connect(grid_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { GridDblClick(index.row()); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { GridCurrentChanged(current.row()); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { GridSelectionChanged(); });
 
     openDetail = [this](int aptId) { OpenDetailWindow(aptId); };
 
@@ -301,29 +298,6 @@ void TfmApt1::ListPrintClick() {
     BatchPrint(ctx_, Output()).PrintList();
 }
 
-void TfmApt1::GridCurrentChanged(int row) {
-    if (syncing_) return;
-    logic_.SetCurrentIndex(row);
-    ShowCurrentHeader();
-    ApplyButtons();
-}
-
-void TfmApt1::GridSelectionChanged() {
-    if (syncing_) return;
-    std::set<int> ids;
-    for (int row : SelectedGridRows(grid_))
-        if (row < int(logic_.Rows().size())) ids.insert(logic_.Rows()[std::size_t(row)].AptID);
-    logic_.SetSelection(std::move(ids));
-}
-
-void TfmApt1::RunBusy(const std::function<void()>& work) {
-    // The window takes no input while a change of many rows runs.
-    setEnabled(false);
-    work();
-    setEnabled(true);
-    Refresh();
-}
-
 void TfmApt1::BtnEditClick() {
     if (!actEdit_->isEnabled()) return;
     logic_.Edit();
@@ -413,31 +387,6 @@ void TfmApt1::BtnResultClick() {
     if (!actResult_->isEnabled()) return;
     TfmResultView view(logic_.ResultTotals(), this);
     view.exec();
-}
-
-void TfmApt1::SortClick(TBatchSort sort) {
-    if (!actSort_->isEnabled()) return;
-    logic_.SetSort(sort);
-    Refresh();
-}
-
-void TfmApt1::GridDblClick(int row) {
-    logic_.ToggleHold(row);
-    Refresh();
-}
-
-void TfmApt1::BtnCloseClick() {
-    if (!actClose_->isEnabled()) return;
-    close();
-}
-
-void TfmApt1::closeEvent(QCloseEvent* event) {
-    if (!logic_.Close()) {
-        event->ignore();
-        return;
-    }
-    KeepGridLayout(grid_, layouts_, kLayoutSection);
-    event->accept();
 }
 
 }  // namespace wardbank

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "client/transfer/batch_list.h"
+#include "client/transfer/header_list_window.h"
 
 class QAction;
 class QActionGroup;
@@ -21,7 +22,7 @@ class BatchListModel;
 class ReportOutput;
 class GridLayoutStore;
 
-class TfmApt1 : public QWidget {
+class TfmApt1 : public HeaderListWindow<BatchList, TBatchSort> {
     Q_OBJECT
 public:
     // amountLimit: the largest amount of one row in won, handed to the detail window.
@@ -41,11 +42,8 @@ public:
     void BtnSearchClick();
     void BtnResultClick();
     void GroupClick(int groupId);
-    void SortClick(TBatchSort sort);
     void BtnSaveClick();
     void BtnCancelClick();
-    void BtnCloseClick();
-    void GridDblClick(int row);
     // "출 력" (options window, then the report or the file) and "목록 출력".
     void BtnPrintClick();
     void ListPrintClick();
@@ -57,37 +55,25 @@ public:
     std::function<void(int aptId)> openDetail;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void Refresh() override;
 
 private:
     void BuildCommands();
     void BuildMenus();
     QWidget* BuildHeaderEditors();
-    void Refresh();
     void ApplyButtons();
     void ShowCurrentHeader();
     void OpenDetailWindow(int aptId);
-    void RunBusy(const std::function<void()>& work);
-    void GridCurrentChanged(int row);
-    void GridSelectionChanged();
     ReportOutput& Output();
 
-    BatchList logic_;
-    TransferContext ctx_;
-    AmountLimitSource amount_limit_;
-    GridLayoutStore* layouts_;
     BatchListModel* model_;
-    QTableView* grid_;
     QDateEdit* edIcheDate_;
     QLineEdit* edBigo_;
-    QToolBar* toolbar_;
-    QMenu* popup_;
     QMenu* groupMenu_;
     QMenu* copyMenu_;
     QAction *actEdit_, *actInput_, *actDelete_, *actCopyAll_, *actCopyFailed_, *actDetail_,
-        *actSearch_, *actResult_, *actPrint_, *actGroup_, *actSort_, *actListPrint_, *actSave_,
-        *actCancel_, *actClose_, *actCopy_;
-    bool syncing_ = false;
+        *actSearch_, *actResult_, *actPrint_, *actGroup_, *actListPrint_, *actSave_, *actCancel_,
+        *actCopy_;
     bool closing_ = false;
     std::unique_ptr<ReportOutput> output_;
 };

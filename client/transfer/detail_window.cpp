@@ -151,12 +151,12 @@ TfmApt2::TfmApt2(TransferContext context, int aptId, qint64 amountLimit, TDetail
     layout->addWidget(BuildPanel());
     layout->addWidget(grid_, 1);
 
-    connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popup_->popup(grid_->viewport()->mapToGlobal(at)); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { GridCurrentChanged(current.row()); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { GridSelectionChanged(); });
+    BindRowGrid(
+        this, grid_, popup_, logic_, syncing_, [](const TDetailRow& r) { return r.Apt2ID; },
+        [this] {
+            ShowCurrentRow();
+            ApplyButtons();
+        });
 
     chooseImport = [this, context]() { return TfmCatcApt::Run(context, DefaultChoosers(), this); };
     programFolder = ProgramFolder();
@@ -288,21 +288,6 @@ void TfmApt2::ApplyButtons() {
     actClose_->setEnabled(b.close);
     actImport_->setEnabled(true);  // always offered
     edAmount_->setEnabled(b.amountEditor);
-}
-
-void TfmApt2::GridCurrentChanged(int row) {
-    if (syncing_) return;
-    logic_.SetCurrentIndex(row);
-    ShowCurrentRow();
-    ApplyButtons();
-}
-
-void TfmApt2::GridSelectionChanged() {
-    if (syncing_) return;
-    std::set<int> ids;
-    for (int row : SelectedGridRows(grid_))
-        if (row < int(logic_.Rows().size())) ids.insert(logic_.Rows()[std::size_t(row)].Apt2ID);
-    logic_.SetSelection(std::move(ids));
 }
 
 void TfmApt2::EnterEditor() {

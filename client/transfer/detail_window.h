@@ -48,8 +48,6 @@ private:
     QWidget* BuildPanel();
     void ApplyButtons();
     void ShowCurrentRow();
-    void GridCurrentChanged(int row);
-    void GridSelectionChanged();
     void EnterEditor();
 
     DetailRowsModel* model_;

@@ -110,22 +110,12 @@ TfmGroupApt2::TfmGroupApt2(TransferContext context, int groupId, qint64 amountLi
     layout->addWidget(BuildEditors());
     layout->addWidget(grid_, 1);
 
-    connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popup_->popup(grid_->viewport()->mapToGlobal(at)); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (syncing_) return;
-                logic_.SetCurrentIndex(current.row());
-                ShowCurrentRow();
-                ApplyButtons();
-            });
-    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (syncing_) return;
-        std::set<int> ids;
-        for (int row : SelectedGridRows(grid_))
-            if (row < int(logic_.Rows().size())) ids.insert(logic_.Rows()[std::size_t(row)].Apt2ID);
-        logic_.SetSelection(std::move(ids));
-    });
+    BindRowGrid(
+        this, grid_, popup_, logic_, syncing_, [](const TGroupDetailRow& r) { return r.Apt2ID; },
+        [this] {
+            ShowCurrentRow();
+            ApplyButtons();
+        });
     chooseImport = [this, context]() { return TfmCatcApt::Run(context, DefaultChoosers(), this); };
     programFolder = ProgramFolder();
 

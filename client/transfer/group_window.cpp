@@ -77,11 +77,7 @@ private:
 
 TfmGroupApt1::TfmGroupApt1(TransferContext context, AmountLimitSource amountLimit,
                            GridLayoutStore* layouts, QWidget* parent)
-    : QWidget(parent),
-      logic_(context),
-      ctx_(context),
-      amount_limit_(std::move(amountLimit)),
-      layouts_(layouts) {
+    : HeaderListWindow(parent, context, std::move(amountLimit), layouts, kLayoutSection, context) {
     setObjectName(QStringLiteral("fmGroupApt1"));
     setWindowTitle(GroupList::Caption());
     grid_ = MakeRowGrid(this, "DBGrid1");
@@ -95,24 +91,14 @@ TfmGroupApt1::TfmGroupApt1(TransferContext context, AmountLimitSource amountLimi
     layout->addWidget(BuildHeaderEditors());
     layout->addWidget(grid_, 1);
 
-    connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popup_->popup(grid_->viewport()->mapToGlobal(at)); });
+    BindRowGrid(
+        this, grid_, popup_, logic_, syncing_, [](const TGroupRow& r) { return r.AptID; },
+        [this] {
+            ShowCurrentHeader();
+            ApplyButtons();
+        });
     connect(grid_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { GridDblClick(index.row()); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (syncing_) return;
-                logic_.SetCurrentIndex(current.row());
-                ShowCurrentHeader();
-                ApplyButtons();
-            });
-    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (syncing_) return;
-        std::set<int> ids;
-        for (int row : SelectedGridRows(grid_))
-            if (row < int(logic_.Rows().size())) ids.insert(logic_.Rows()[std::size_t(row)].AptID);
-        logic_.SetSelection(std::move(ids));
-    });
     openDetail = [this](int groupId) {
         TfmGroupApt2 detail(ctx_, groupId, amount_limit_(), layouts_, this);
         detail.exec();
@@ -283,13 +269,6 @@ void TfmGroupApt1::FocusEditor(TGroupEditor editor) {
     }
 }
 
-void TfmGroupApt1::RunBusy(const std::function<void()>& work) {
-    setEnabled(false);
-    work();
-    setEnabled(true);
-    Refresh();
-}
-
 void TfmGroupApt1::BtnInputClick() {
     if (!actInput_->isEnabled()) return;
     logic_.New();
@@ -373,31 +352,6 @@ void TfmGroupApt1::BtnSearchClick() {
     logic_.SetSearchWindowOpen(false);
     logic_.ClearSelection();
     Refresh();
-}
-
-void TfmGroupApt1::SortClick(TGroupSort sort) {
-    if (!actSort_->isEnabled()) return;
-    logic_.SetSort(sort);
-    Refresh();
-}
-
-void TfmGroupApt1::GridDblClick(int row) {
-    logic_.ToggleHold(row);
-    Refresh();
-}
-
-void TfmGroupApt1::BtnCloseClick() {
-    if (!actClose_->isEnabled()) return;
-    close();
-}
-
-void TfmGroupApt1::closeEvent(QCloseEvent* event) {
-    if (!logic_.Close()) {
-        event->ignore();
-        return;
-    }
-    KeepGridLayout(grid_, layouts_, kLayoutSection);
-    event->accept();
 }
 
 }  // namespace wardbank

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "client/transfer/group_list.h"
+#include "client/transfer/header_list_window.h"
 
 class QAction;
 class QActionGroup;
@@ -21,7 +22,7 @@ namespace wardbank {
 class GridLayoutStore;
 class GroupListModel;
 
-class TfmGroupApt1 : public QWidget {
+class TfmGroupApt1 : public HeaderListWindow<GroupList, TGroupSort> {
     Q_OBJECT
 public:
     // amountLimit: the largest amount of one row in won, handed to the rows window.
@@ -39,42 +40,29 @@ public:
     void BtnCopyClick();
     void BtnDetailClick();
     void BtnSearchClick();
-    void SortClick(TGroupSort sort);
     void BtnSaveClick();
     void BtnCancelClick();
-    void BtnCloseClick();
-    void GridDblClick(int row);
 
     // Opens the rows of a group; tests may replace it.
     std::function<void(int groupId)> openDetail;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void Refresh() override;
 
 private:
     void BuildCommands();
     QWidget* BuildHeaderEditors();
-    void Refresh();
     void ApplyButtons();
     void ShowCurrentHeader();
     void TakeEditors();
     void FocusEditor(TGroupEditor editor);
-    void RunBusy(const std::function<void()>& work);
 
-    GroupList logic_;
-    TransferContext ctx_;
-    AmountLimitSource amount_limit_;
-    GridLayoutStore* layouts_;
     GroupListModel* model_;
-    QTableView* grid_;
     QLineEdit *edGroupName_, *edGiganID_, *edPass_, *edBigo_;
     QComboBox* cbInstitution_;
     std::vector<TInstitutionEntry> institutions_;
-    QToolBar* toolbar_;
-    QMenu* popup_;
-    QAction *actInput_, *actEdit_, *actDelete_, *actCopy_, *actDetail_, *actSearch_, *actSort_,
-        *actSave_, *actCancel_, *actClose_;
-    bool syncing_ = false;
+    QAction *actInput_, *actEdit_, *actDelete_, *actCopy_, *actDetail_, *actSearch_, *actSave_,
+        *actCancel_;
 };
 
 }  // namespace wardbank

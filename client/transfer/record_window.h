@@ -3,12 +3,15 @@
 // run alike (one QAction in both, so they are enabled together), and the grid of a list.
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -76,5 +79,32 @@ std::vector<int> SelectedGridRows(const QTableView* grid);
 
 // Moves the grid's current row without touching the selection.
 void SetGridCurrentRow(QTableView* grid, int row);
+
+// Binds a grid to its window-less logic: the context menu, the current row (then shown()
+// redraws what depends on it) and the selection, handed on as the keys of the selected rows.
+// While syncing is true the window itself moves the grid and nothing is handed on.
+template <class Logic, class KeyOf>
+void BindRowGrid(QWidget* window, QTableView* grid, QMenu* const& popup, Logic& logic,
+                 const bool& syncing, KeyOf keyOf, std::function<void()> shown) {
+    QObject::connect(grid, &QWidget::customContextMenuRequested, window,
+                     [grid, &popup](const QPoint& at) {
+                         if (popup) popup->popup(grid->viewport()->mapToGlobal(at));
+                     });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, window,
+                     [&logic, &syncing, shown](const QModelIndex& current) {
+                         if (syncing) return;
+                         logic.SetCurrentIndex(current.row());
+                         shown();
+                     });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, window,
+                     [grid, &logic, &syncing, keyOf] {
+                         if (syncing) return;
+                         std::set<int> keys;
+                         for (int row : SelectedGridRows(grid))
+                             if (row < int(logic.Rows().size()))
+                                 keys.insert(keyOf(logic.Rows()[std::size_t(row)]));
+                         logic.SetSelection(std::move(keys));
+                     });
+}
 
 }  // namespace wardbank
