@@ -107,11 +107,7 @@ TfmApt1::TfmApt1(TransferContext context, AmountLimitSource amountLimit, GridLay
     BuildCommands();
     BuildMenus();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar_);
-    layout->addWidget(BuildHeaderEditors());
-    layout->addWidget(grid_, 1);
+    StackRecordWindow(this, toolbar_, BuildHeaderEditors(), grid_);
 
     BindRowGrid(
         this, grid_, popup_, logic_, syncing_, [](const TBatchRow& r) { return r.AptID; },

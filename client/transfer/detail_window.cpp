@@ -145,11 +145,7 @@ TfmApt2::TfmApt2(TransferContext context, int aptId, qint64 amountLimit, TDetail
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
 
     BuildCommands();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar_);
-    layout->addWidget(BuildPanel());
-    layout->addWidget(grid_, 1);
+    StackRecordWindow(this, toolbar_, BuildPanel(), grid_);
 
     BindRowGrid(
         this, grid_, popup_, logic_, syncing_, [](const TDetailRow& r) { return r.Apt2ID; },
@@ -158,13 +154,7 @@ TfmApt2::TfmApt2(TransferContext context, int aptId, qint64 amountLimit, TDetail
             ApplyButtons();
         });
 
-    chooseImport = [this, context]() { return TfmCatcApt::Run(context, DefaultChoosers(), this); };
-    programFolder = ProgramFolder();
-
-    RestoreGridLayout(grid_, layouts_, kLayoutSection);
-    resize(900, 600);
-    Refresh();
-    grid_->setFocus();
+    FinishSetUp(context);
 }
 
 TfmApt2::~TfmApt2() = default;

@@ -104,11 +104,7 @@ TfmGroupApt2::TfmGroupApt2(TransferContext context, int groupId, qint64 amountLi
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     BuildCommands();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar_);
-    layout->addWidget(BuildEditors());
-    layout->addWidget(grid_, 1);
+    StackRecordWindow(this, toolbar_, BuildEditors(), grid_);
 
     BindRowGrid(
         this, grid_, popup_, logic_, syncing_, [](const TGroupDetailRow& r) { return r.Apt2ID; },
@@ -116,13 +112,7 @@ TfmGroupApt2::TfmGroupApt2(TransferContext context, int groupId, qint64 amountLi
             ShowCurrentRow();
             ApplyButtons();
         });
-    chooseImport = [this, context]() { return TfmCatcApt::Run(context, DefaultChoosers(), this); };
-    programFolder = ProgramFolder();
-
-    RestoreGridLayout(grid_, layouts_, kLayoutSection);
-    resize(900, 600);
-    Refresh();
-    grid_->setFocus();
+    FinishSetUp(context);
 }
 
 TfmGroupApt2::~TfmGroupApt2() = default;

@@ -85,11 +85,7 @@ TfmGroupApt1::TfmGroupApt1(TransferContext context, AmountLimitSource amountLimi
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     BuildCommands();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar_);
-    layout->addWidget(BuildHeaderEditors());
-    layout->addWidget(grid_, 1);
+    StackRecordWindow(this, toolbar_, BuildHeaderEditors(), grid_);
 
     BindRowGrid(
         this, grid_, popup_, logic_, syncing_, [](const TGroupRow& r) { return r.AptID; },

@@ -14,10 +14,12 @@
 #include <optional>
 #include <utility>
 
+#include "client/settings/paths.h"
 #include "client/transfer/batch_dialogs.h"
 #include "client/transfer/file_conversion.h"
 #include "client/transfer/grid_layout.h"
 #include "client/transfer/household_rows.h"
+#include "client/transfer/layout_window.h"
 #include "client/transfer/record_window.h"
 
 namespace wardbank {
@@ -91,6 +93,19 @@ protected:
 
     // Shows the logic's state: grid, editors, commands.
     virtual void Refresh() = 0;
+
+    // The end of a window's construction, once its grid, commands and panel are there: the
+    // import asks the layout window, the grid takes its remembered layout, the rows are shown.
+    void FinishSetUp(const TransferContext& context) {
+        chooseImport = [this, context]() {
+            return TfmCatcApt::Run(context, DefaultChoosers(), this);
+        };
+        programFolder = ProgramFolder();
+        RestoreGridLayout(grid_, layouts_, layout_section_);
+        resize(900, 600);
+        Refresh();
+        grid_->setFocus();
+    }
 
     // The grid is not redrawn while a command walks the rows.
     template <class Action>

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace wardbank {
@@ -80,6 +81,14 @@ void OpenMenusAtOnce(QToolBar* toolbar) {
         if (a->menu())
             if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(a)))
                 b->setPopupMode(QToolButton::InstantPopup);
+}
+
+void StackRecordWindow(QWidget* window, QToolBar* toolbar, QWidget* panel, QTableView* grid) {
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addWidget(panel);
+    layout->addWidget(grid, 1);
 }
 
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName) {

@@ -68,6 +68,9 @@ QToolBar* MakeToolBar(QWidget* window, const std::vector<QAction*>& commands);
 // The toolbar's commands that have a menu open it at a click.
 void OpenMenusAtOnce(QToolBar* toolbar);
 
+// The record window's layout: its toolbar, the panel of the current record, then the grid.
+void StackRecordWindow(QWidget* window, QToolBar* toolbar, QWidget* panel, QTableView* grid);
+
 // A read-only grid that selects whole rows, several at a time.
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName);
 
