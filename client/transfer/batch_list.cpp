@@ -9,6 +9,7 @@
 #include "client/transfer/header_actions.h"
 #include "client/transfer/money.h"
 #include "client/transfer/send_guard.h"
+#include "client/transfer/sort_orders.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/text/cp949.h"
 
@@ -24,21 +25,13 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QString OrderBy(TBatchSort sort) {
-    switch (sort) {
-        case TBatchSort::Institution:
-            return QStringLiteral("GiganID, AptID");
-        case TBatchSort::TransferDate:
-            return QStringLiteral("IcheDate, AptID");
-        case TBatchSort::SendDate:
-            return QStringLiteral("SendDate, AptID");
-        case TBatchSort::State:
-            return QStringLiteral("State, AptID");
-        case TBatchSort::None:
-            break;
-    }
-    return QStringLiteral("AptID");
-}
+constexpr TSortOrder<TBatchSort> kBatchOrders[] = {
+    {TBatchSort::None, "정렬 안함", "AptID"},
+    {TBatchSort::Institution, "기관코드 순으로 정렬", "GiganID, AptID"},
+    {TBatchSort::TransferDate, "이체일자 순으로 정렬", "IcheDate, AptID"},
+    {TBatchSort::SendDate, "송신일자 순으로 정렬", "SendDate, AptID"},
+    {TBatchSort::State, "자료상태 순으로 정렬", "State, AptID"},
+};
 
 TBatchRow ReadBatch(const QSqlQuery& q) {
     TBatchRow r;
@@ -73,19 +66,7 @@ bool DateIsBlank(const QString& editorText) {
 }  // namespace
 
 QString BatchSortCaption(TBatchSort sort) {
-    switch (sort) {
-        case TBatchSort::None:
-            return Text("정렬 안함");
-        case TBatchSort::Institution:
-            return Text("기관코드 순으로 정렬");
-        case TBatchSort::TransferDate:
-            return Text("이체일자 순으로 정렬");
-        case TBatchSort::SendDate:
-            return Text("송신일자 순으로 정렬");
-        case TBatchSort::State:
-            return Text("자료상태 순으로 정렬");
-    }
-    return {};
+    return SortCaptionOf(kBatchOrders, sort);
 }
 
 BatchList::BatchList(TransferContext context, AmountLimitSource amountLimit)
@@ -123,7 +104,7 @@ void BatchList::LoadRows(std::optional<int> keepAptId) {
     if (q.exec(QStringLiteral("SELECT AptID, GiganID, IcheDate, IcheEDate, SendDate, Rdate, "
                               "Bigo, State, TotNo, TotMoney, E1TotNo, E1TotMon, E1JunNo, "
                               "E1JunMon, E1JoNo, E1JoMon, E1SucNo, E1SucMon FROM Apt1 ORDER BY ") +
-               OrderBy(sort_))) {
+               SortOrderByOf(kBatchOrders, sort_))) {
         while (q.next())
             rows_.push_back(ReadBatch(q));
     }

@@ -8,6 +8,7 @@
 #include "client/data/schema.h"
 #include "client/data/store_transaction.h"
 #include "client/transfer/header_actions.h"
+#include "client/transfer/sort_orders.h"
 #include "client/transfer/sql_steps.h"
 
 namespace wardbank {
@@ -18,17 +19,11 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QString OrderBy(TGroupSort sort) {
-    switch (sort) {
-        case TGroupSort::Name:
-            return QStringLiteral("g.GroupName, g.AptID");
-        case TGroupSort::Institution:
-            return QStringLiteral("g.GiganID, g.AptID");
-        case TGroupSort::None:
-            break;
-    }
-    return QStringLiteral("g.AptID");
-}
+constexpr TSortOrder<TGroupSort> kGroupOrders[] = {
+    {TGroupSort::None, "정렬 안함", "g.AptID"},
+    {TGroupSort::Name, "그룹이름 순으로 정렬", "g.GroupName, g.AptID"},
+    {TGroupSort::Institution, "기관코드 순으로 정렬", "g.GiganID, g.AptID"},
+};
 
 struct TInstitution {
     QString apId, password, account;
@@ -49,15 +44,7 @@ std::optional<TInstitution> FindInstitution(QSqlDatabase db, const QString& apId
 }  // namespace
 
 QString GroupSortCaption(TGroupSort sort) {
-    switch (sort) {
-        case TGroupSort::None:
-            return Text("정렬 안함");
-        case TGroupSort::Name:
-            return Text("그룹이름 순으로 정렬");
-        case TGroupSort::Institution:
-            return Text("기관코드 순으로 정렬");
-    }
-    return {};
+    return SortCaptionOf(kGroupOrders, sort);
 }
 
 GroupList::GroupList(TransferContext context) : ctx_(std::move(context)) {}
@@ -80,7 +67,7 @@ void GroupList::LoadRows(std::optional<int> keepId) {
                               "(SELECT u.Name FROM UserCode u WHERE u.APID = g.GiganID "
                               "ORDER BY u.Rec LIMIT 1), g.Pass, g.Bigo, g.IcheDate, g.State, "
                               "g.TotNo, g.TotMoney FROM GroupAp1 g ORDER BY ") +
-               OrderBy(sort_))) {
+               SortOrderByOf(kGroupOrders, sort_))) {
         while (q.next()) {
             TGroupRow r;
             r.AptID = q.value(0).toInt();

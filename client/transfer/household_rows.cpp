@@ -7,6 +7,7 @@
 #include "client/log/text.h"
 #include "client/transfer/money.h"
 #include "client/transfer/row_conversion.h"
+#include "client/transfer/sort_orders.h"
 #include "client/transfer/sql_steps.h"
 
 namespace wardbank {
@@ -46,32 +47,23 @@ QString RowTable(const QString& name) {
 
 }  // namespace
 
+namespace {
+
+constexpr TSortOrder<TDetailSort> kDetailOrders[] = {
+    {TDetailSort::None, "정렬 안함", "AptID, Apt2ID"},
+    {TDetailSort::Account, "계좌번호 순으로 정렬", "AptID, BankCode, BankNo, Apt2ID"},
+    {TDetailSort::DongHo, "동-호수 순으로 정렬", "AptID, DongInt, Dong, HoInt, Ho, Apt2ID"},
+    {TDetailSort::Resident, "입주자명 순으로 정렬", "AptID, Bigo, Apt2ID"},
+};
+
+}  // namespace
+
 QString DetailSortCaption(TDetailSort sort) {
-    switch (sort) {
-        case TDetailSort::None:
-            return Text("정렬 안함");
-        case TDetailSort::Account:
-            return Text("계좌번호 순으로 정렬");
-        case TDetailSort::DongHo:
-            return Text("동-호수 순으로 정렬");
-        case TDetailSort::Resident:
-            return Text("입주자명 순으로 정렬");
-    }
-    return {};
+    return SortCaptionOf(kDetailOrders, sort);
 }
 
 QString DetailOrderBy(TDetailSort sort) {
-    switch (sort) {
-        case TDetailSort::Account:
-            return QStringLiteral("AptID, BankCode, BankNo, Apt2ID");
-        case TDetailSort::DongHo:
-            return QStringLiteral("AptID, DongInt, Dong, HoInt, Ho, Apt2ID");
-        case TDetailSort::Resident:
-            return QStringLiteral("AptID, Bigo, Apt2ID");
-        case TDetailSort::None:
-            break;
-    }
-    return QStringLiteral("AptID, Apt2ID");
+    return SortOrderByOf(kDetailOrders, sort);
 }
 
 QString AmountOverLimitMessage(qint64 amountLimit) {
