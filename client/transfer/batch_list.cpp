@@ -295,20 +295,12 @@ void BatchList::Delete() {
     if (!MayChangeBatches(ctx_.data, ctx_.messages, doomed)) return;
     if (!ConfirmHeaderDeletion(ctx_.messages, int(doomed.size()))) return;
     const bool several = doomed.size() > 1;
-    if (several)
-        ctx_.messages.ShowWaitProgress(Text("자료 삭제 처리 중..."), 0, int(doomed.size()), false);
-    else
-        ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
     QString detail;
-    QStringList logLines;
-    if (!DeleteHeaders(ctx_, BatchTables(), Caption(), doomed, &logLines, &detail)) {
+    if (!DeleteHeaders(ctx_, BatchTables(), Caption(), doomed, &detail)) {
         ReportUndone(QStringLiteral("자료삭제"), detail);
         Reload();
         return;
     }
-    // Logged once the deletion is final, so the log never names a batch that is still there.
-    for (const QString& line : logLines)
-        ctx_.Log(line);
     ClearSelection();
     LoadRows(std::nullopt);
     if (!several) current_ = rows_.empty() ? -1 : std::min(current_, int(rows_.size()) - 1);

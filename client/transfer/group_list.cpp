@@ -258,19 +258,12 @@ void GroupList::Delete() {
             if (selection_.count(r.AptID)) doomed.push_back(r.AptID);
     if (!ConfirmHeaderDeletion(ctx_.messages, int(doomed.size()))) return;
     const bool several = doomed.size() > 1;
-    if (several)
-        ctx_.messages.ShowWaitProgress(Text("자료 삭제 처리 중..."), 0, int(doomed.size()), false);
-    else
-        ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
     QString detail;
-    QStringList logLines;
-    if (!DeleteHeaders(ctx_, GroupTables(), Caption(), doomed, &logLines, &detail)) {
+    if (!DeleteHeaders(ctx_, GroupTables(), Caption(), doomed, &detail)) {
         ReportUndone(QStringLiteral("자료삭제"), detail);
         Reload();
         return;
     }
-    for (const QString& line : logLines)
-        ctx_.Log(line);
     const int keep = current_;
     ClearSelection();
     LoadRows(std::nullopt);

@@ -42,8 +42,12 @@ bool SetHeaderState(TDM1& data, const THeaderTables& tables, int aptId, int stat
 }
 
 bool DeleteHeaders(const TransferContext& context, const THeaderTables& tables,
-                   const QString& caption, const std::vector<int>& aptIds, QStringList* logLines,
-                   QString* detail) {
+                   const QString& caption, const std::vector<int>& aptIds, QString* detail) {
+    if (aptIds.size() > 1)
+        context.messages.ShowWaitProgress(Text("자료 삭제 처리 중..."), 0, int(aptIds.size()),
+                                          false);
+    else
+        context.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
     QSqlDatabase db = context.data.Database();
     QStringList lines;
     StoreTransaction tx(db);
@@ -68,7 +72,8 @@ bool DeleteHeaders(const TransferContext& context, const THeaderTables& tables,
         if (detail) *detail += tx.Error();
         return false;
     }
-    if (logLines) *logLines = lines;
+    for (const QString& line : lines)
+        context.Log(line);
     return true;
 }
 

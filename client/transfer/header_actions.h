@@ -34,12 +34,13 @@ std::optional<THoldChange> HoldChange(int state);
 // words (nothing changed then).
 bool SetHeaderState(TDM1& data, const THeaderTables& tables, int aptId, int state, QString* detail);
 
-// Deletes the headers and their rows in one transaction, stepping the wait window for each
-// when several go. On success logLines holds the deletion log line of each (caption first);
-// on failure nothing is deleted and detail says why.
+// Deletes the headers and their rows in one transaction under the wait window ("자료 삭제 처리
+// 중...", stepped for each when several go), then logs the deletion line of each (caption
+// first): once the deletion is final, so the log never names a header that is still there. On
+// failure nothing is deleted or logged and detail says why; the wait window stays for the
+// caller to close either way.
 bool DeleteHeaders(const TransferContext& context, const THeaderTables& tables,
-                   const QString& caption, const std::vector<int>& aptIds, QStringList* logLines,
-                   QString* detail);
+                   const QString& caption, const std::vector<int>& aptIds, QString* detail);
 
 // The two questions before deleting count headers; false at the first No.
 bool ConfirmHeaderDeletion(MessageService& messages, int count);
