@@ -516,6 +516,7 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
     if (kind != QLatin1String("AP400") && kind != QLatin1String("AP200")) return true;
     std::vector<TEdiInfo> lines;
     std::vector<TSkippedBlock> skipped;
+    std::optional<TBankMadeSummary> summary;  // of a bank-made document
     SendJournal journal(p.data);
     QString journalError;
     if (!journal.Ready(&journalError)) {
@@ -538,7 +539,7 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
         } else {
             Ap200Reader reader(p);
             reader.Read(data);
-            if (p.summary) *p.summary = reader.sawTrailer ? reader.summary : TBankMadeSummary{};
+            summary = reader.sawTrailer ? reader.summary : TBankMadeSummary{};
         }
         if (!tx.Commit()) throw Refused{tx.Error()};
     } catch (const Refused& refused) {
@@ -546,7 +547,8 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
         if (failure) *failure = documentName + ": " + refused.why;
         return false;
     }
-    // Grid lines and notes only for what was stored.
+    // Grid lines, the summary and notes only for what was stored.
+    if (summary && p.summary) *p.summary = *summary;
     for (const TEdiInfo& line : lines)
         if (p.line) p.line(line);
     for (const TSkippedBlock& block : skipped) {

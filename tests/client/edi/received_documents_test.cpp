@@ -256,6 +256,19 @@ TEST_F(ReceivedTest, ABrokenRecordLeavesTheWholeFileUnappliedAndInPlace) {
     EXPECT_TRUE(lines_.empty());
 }
 
+TEST_F(ReceivedTest, ABankMadeDocumentThatIsUndoneShowsNoSummary) {
+    Exec("UPDATE UserCode SET APIN = 'AP400'");
+    WriteDocument("AP200",
+                  Record({{0, "11"}, {2, "APT0001"}, {12, "35"}, {16, "351"}, {38, "20261220"}}) +
+                      Record({{0, "22"}, {2, "00001"}, {7, "35"}, {79, "0001000"}}) +
+                      Record({{0, "33"}, {9, "0000001"}, {16, "1000"}}) +
+                      Record({{0, "22"}, {2, "00002"}, {7, "35"}, {79, "12,3456"}}));
+    summary_ = {};
+    EXPECT_TRUE(Process().failed);
+    EXPECT_EQ(summary_.rows, 0);  // nothing was stored, so nothing is announced
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt1").toInt(), 0);
+}
+
 TEST_F(ReceivedTest, BankMadeDocumentsBecomeReadyBatches) {
     Exec("UPDATE UserCode SET APIN = 'AP400'");
     const std::string ap200 = Record({{0, "11"},

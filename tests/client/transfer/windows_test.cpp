@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "client/main/main_window.h"
@@ -39,6 +40,26 @@ class WindowsTest : public wbtest::WindowFixture {
 protected:
     MemoryLayouts layouts_;
 };
+
+TEST_F(WindowsTest, TheAmountLimitIsReadEachTimeADetailWindowOpens) {
+    AddBatch(1, "2026-12-13", {{"11", 1000}});
+    qint64 limit = 5000000;  // as Firm.ini says now; the office may change it at any time
+    TfmApt1 window(
+        Context(), [&limit] { return limit; }, &layouts_);
+    Activate(&window);
+    std::vector<qint64> seen;
+    for (qint64 now : {qint64(5000000), qint64(7000000)}) {
+        limit = now;
+        QTimer::singleShot(0, [&seen] {
+            auto* detail = qobject_cast<TfmApt2*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(detail);
+            seen.push_back(detail->Logic().AmountLimit());
+            detail->BtnCloseClick();
+        });
+        window.BtnDetailClick();
+    }
+    EXPECT_EQ(seen, (std::vector<qint64>{5000000, 7000000}));
+}
 
 TEST_F(WindowsTest, BatchListBrowseAndEditStates) {
     AddBatch(1, "2026-12-13", {{"11", 1000}});
