@@ -50,8 +50,10 @@ QString OpenSendRefusal(const std::vector<int>& aptIds) {
         ids << QString::number(id);
     return QStringLiteral(
                "자료번호 %1은(는) 지난 송신이 은행에 도착했는지 아직 확인되지 않은 "
-               "자료입니다.\r\r 먼저 송신결과 조회 화면(또는 wardbank-cli resolve)에서 은행 도착 "
-               "여부를 \"도착함\" 또는 \"도착 안 함\"으로 정리하십시오.")
+               "자료입니다.\r\r두 번 출금되지 않도록 이 자료는 보류, 해제, 수정, 삭제, 복사하거나 "
+               "이체자료를 바꿀 수 없습니다. 먼저 송신결과 조회 화면(또는 wardbank-cli "
+               "resolve)에서 은행 도착 여부를 \"도착함\" 또는 \"도착 안 함\"으로 "
+               "정리하십시오.")
         .arg(ids.join(QStringLiteral(", ")));
 }
 

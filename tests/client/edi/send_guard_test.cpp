@@ -45,6 +45,7 @@ TEST_F(SendGuardTest, EveryHandActionOnAnUnclearBatchIsRefused) {
     const QString refusal = OpenSendRefusal({id});
     EXPECT_TRUE(refusal.contains(QStringLiteral("자료번호 1")));
     EXPECT_TRUE(refusal.contains(QStringLiteral("resolve")));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("두 번 출금되지 않도록")));
     const std::pair<const char*, std::function<void()>> actions[] = {
         {"hold",
          [&] {
