@@ -1,6 +1,7 @@
+#include "client/transfer/batch_detail.h"
+
 #include <gtest/gtest.h>
 
-#include "client/transfer/batch_detail.h"
 #include "tests/client/transfer/transfer_fixture.h"
 
 namespace wardbank {
@@ -82,14 +83,15 @@ TEST_F(BatchDetailTest, ContinuousEditingWalksToTheLastRowThenBrowses) {
 }
 
 TEST_F(BatchDetailTest, EditIsRefusedOnSentRowsAndFailedRowsNeedAResult) {
-    const int id = AddBatch(3, "2026-12-13", {{"11", 1000}, {"12", 2000}});
+    const int id = AddBatch(3, "2026-12-13", {{"11", 1000}, {"12", 2000}, {"13", 3000}});
     Exec("UPDATE Apt2 SET IcheYebu = 'Y' WHERE DataNo = 1");
     Exec("UPDATE Apt2 SET IcheYebu = 'X', ResultID = '0001' WHERE DataNo = 2");
+    Exec("UPDATE Apt2 SET IcheYebu = NULL WHERE DataNo = 3");  // no flag: not a failed row
     BatchDetail& d = Detail(id);
     EXPECT_FALSE(d.Buttons().edit);
     EXPECT_TRUE(d.Buttons().failed);
     const TFailedRows failed = d.FailedRows();
-    EXPECT_EQ(failed.requested, 2);
+    EXPECT_EQ(failed.requested, 3);
     ASSERT_EQ(failed.rows.size(), 1u);
     EXPECT_EQ(d.ResultName(failed.rows[0]), QStringLiteral("잔액부족"));
     Exec("UPDATE Apt2 SET State = 1");
@@ -102,7 +104,8 @@ TEST_F(BatchDetailTest, DeleteLogsFirstAndAsksAboutOneRowWithoutSelection) {
     messages_.answers = {Answer::No};
     d.Delete();
     EXPECT_EQ(messages_.Texts(), Texts{QStringLiteral("선택된 1 개의 자료를 삭제하시겠습니까?")});
-    EXPECT_EQ(log_, QStringList({QStringLiteral("아파트뱅킹-푸른마을관리사무소 이체자료 자료삭제 1 건")}));
+    EXPECT_EQ(log_, QStringList(
+                        {QStringLiteral("아파트뱅킹-푸른마을관리사무소 이체자료 자료삭제 1 건")}));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt2").toInt(), 3);
     d.SetSelection({d.Rows()[0].Apt2ID, d.Rows()[2].Apt2ID});
     messages_.answers = {Answer::Yes};
@@ -130,9 +133,10 @@ TEST_F(BatchDetailTest, ClosingRecountsTotalsAndState) {
     Exec(QStringLiteral("UPDATE Apt1 SET TotNo = 9 WHERE AptID = %1").arg(sent));
     ASSERT_TRUE(Detail(sent).Close());
     // A sent batch keeps its totals.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT State||'|'||TotNo FROM Apt1 WHERE AptID = %1").arg(sent))
-                  .toString(),
-              "2|9");
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT State||'|'||TotNo FROM Apt1 WHERE AptID = %1").arg(sent))
+            .toString(),
+        "2|9");
 }
 
 TEST_F(BatchDetailTest, RecountInterruptedLeavesTheBatchUnchanged) {

@@ -280,6 +280,18 @@ TEST_F(ImportGroupWindowsTest, GroupHeaderWithAWrongPasswordStoresNothing) {
               QStringLiteral("관리비pw12"));
 }
 
+TEST_F(ImportGroupWindowsTest, AGroupWithoutInstitutionOpensOnTheInstitution) {
+    const int group = AddGroup(1, {{"11", 1000}});
+    Exec(QStringLiteral("UPDATE GroupAp1 SET GiganID = '' WHERE AptID = %1").arg(group));
+    TfmGroupApt1 window(Context(), FixedAmountLimit(5000000));
+    Activate(&window);
+    window.BtnDetailClick();
+    EXPECT_TRUE(window.Logic().Editing());
+    auto* institution = window.findChild<QComboBox*>("cbInstitution");
+    ASSERT_TRUE(institution);
+    EXPECT_TRUE(institution->hasFocus());
+}
+
 TEST_F(ImportGroupWindowsTest, GroupDoubleClickHoldsAndReleasesAfterTheQuestion) {
     const int group = AddGroup(1, {{"11", 1000}, {"13", 2000}});
     TfmGroupApt1 window(Context(), FixedAmountLimit(5000000));

@@ -1,8 +1,9 @@
+#include "client/transfer/row_conversion.h"
+
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
 
-#include "client/transfer/row_conversion.h"
 #include "platform/text/cp949.h"
 #include "tests/client/transfer/transfer_fixture.h"
 
@@ -29,9 +30,8 @@ QByteArray Record(const QString& bank, const QString& account, const QString& am
 }
 
 TEST(RowConversion, ReadsEveryFieldOfAGoodRecord) {
-    const auto result =
-        ConvertHouseholdRecord(Record("11", "123-45-678901", "1,000,000"), Layout(),
-                               BatchRowRules(5000000));
+    const auto result = ConvertHouseholdRecord(Record("11", "123-45-678901", "1,000,000"), Layout(),
+                                               BatchRowRules(5000000));
     ASSERT_TRUE(result.row) << result.error.toStdString();
     const THouseholdRow& r = *result.row;
     EXPECT_EQ(r.Dong, "101");
@@ -52,8 +52,8 @@ TEST(RowConversion, TableOfCases) {
         const char* account;
         const char* amount;
         bool group;
-        const char* error;    // empty: accepted
-        const char* bankNo;   // stored form when accepted
+        const char* error;   // empty: accepted
+        const char* bankNo;  // stored form when accepted
     } cases[] = {
         {"7", "123-45-678901", "1000", false, "타행계좌 처리불가", ""},  // becomes 07
         {"1A", "123-45-678901", "1000", false, "은행코드 오류", ""},
@@ -78,10 +78,10 @@ TEST(RowConversion, TableOfCases) {
     };
     for (const Case& c : cases) {
         const TConversionRules rules = c.group ? GroupRowRules(5000000) : BatchRowRules(5000000);
-        const auto result = ConvertHouseholdRecord(
-            Record(QString::fromUtf8(c.bank), QString::fromUtf8(c.account),
-                   QString::fromUtf8(c.amount)),
-            Layout(), rules);
+        const auto result =
+            ConvertHouseholdRecord(Record(QString::fromUtf8(c.bank), QString::fromUtf8(c.account),
+                                          QString::fromUtf8(c.amount)),
+                                   Layout(), rules);
         SCOPED_TRACE(std::string(c.bank) + " " + c.account + " " + c.amount);
         if (*c.error) {
             EXPECT_FALSE(result.row);
@@ -94,8 +94,8 @@ TEST(RowConversion, TableOfCases) {
 }
 
 TEST(RowConversion, LayoutValuesThatAreNoNumbersNameTheirField) {
-    const char* messages[] = {"동 오류",       "호 오류",       "입주자 오류",
-                              "은행코드 오류", "계좌번호 오류", "이체금액 오류",
+    const char* messages[] = {"동 오류",           "호 오류",       "입주자 오류",
+                              "은행코드 오류",     "계좌번호 오류", "이체금액 오류",
                               "주민등록번호 오류", "예금주명 오류"};
     for (int k = 0; k < kLayoutFieldCount; ++k) {
         TImportLayout layout = Layout();
@@ -111,7 +111,7 @@ TEST(RowConversion, PiecesCountBytesAndNeverFailOnACutCharacter) {
     EXPECT_EQ(RecordPiece(record, 1, 4), QStringLiteral("가나"));
     EXPECT_EQ(RecordPiece(record, 0, 2), QStringLiteral("가"));  // 0 acts as 1
     EXPECT_EQ(RecordPiece(record, 1, 3), QStringLiteral("가"));  // half of 나 is dropped
-    EXPECT_EQ(RecordPiece(record, 7, 10), "12");                  // short at the end
+    EXPECT_EQ(RecordPiece(record, 7, 10), "12");                 // short at the end
     EXPECT_EQ(RecordPiece(record, 40, 2), "");
     EXPECT_EQ(RecordPiece(record, 1, 0), "");
     EXPECT_EQ(WholeNumberOrZero("12A"), 0);
