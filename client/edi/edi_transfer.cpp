@@ -52,6 +52,14 @@ QString EdiModeCaption(int mode) {
     return {};
 }
 
+QString UnreadableAnswerMessage(const QString& what, const QString& folder) {
+    return Text(
+               "은행에서 받은 자료를 읽을 수 없어 처리하지 못했습니다.\r\r%1\r\r받은 "
+               "파일은 %2에 그대로 두었습니다. 재수신으로 다시 받거나, 보관된 파일을 "
+               "판매처에 알려 주십시오.")
+        .arg(what, QDir::toNativeSeparators(folder));
+}
+
 QString EarlierMark() {
     return Text("[이전 수신] ");
 }
@@ -367,7 +375,9 @@ void EdiTransfer::ApplyLeftovers() {
                                   if (info.count != 0) earlier.push_back(info);
                               },
                               &summary, ctx_.log, [this](const QString& note) { Note(note); }});
-    if (result.failed) ClearFolder(paths_.RecvFolder, true);
+    // What could not be applied, and files that are no document of this program, are kept aside
+    // so the receive cannot write over them; never deleted.
+    if (result.failed || !result.unknown.isEmpty()) ClearFolder(paths_.RecvFolder, true);
     LogLines(earlier);
     earlier_lines_.insert(earlier_lines_.end(), earlier.begin(), earlier.end());
     Notify();
@@ -393,9 +403,14 @@ void EdiTransfer::Apply() {
         ProcessReceivedFiles({ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
                               [this](const TEdiInfo& i) { AddLine(i); }, &summary, ctx_.log,
                               [this](const QString& note) { Note(note); }});
-    if (result.failed) {
+    if (result.failed || !result.unknown.isEmpty()) {
+        // The bank's answer could not be read: it stays in the receive folder, and the office
+        // is told where and what to do.
         apply_failed_ = true;
         SetStatus(Text("수신 자료 처리중 오류가 발생하였습니다."), true);
+        ctx_.messages.ErrorBox(UnreadableAnswerMessage(
+            result.failed ? result.failure : result.unknown.join(QStringLiteral(", ")),
+            paths_.RecvFolder));
     } else {
         SetStatus(lines_.empty() ? Text("수신된 이체결과 자료가 없습니다.")
                                  : Text("수신된 자료의 처리가 완료되었습니다."));

@@ -28,6 +28,8 @@ struct TEdiCells {
     QString institution, work, file, count, amount;
 };
 TEdiCells EdiCells(const TEdiInfo& info);
+// Told when the bank's answer could not be read or applied: what, and where it was kept.
+QString UnreadableAnswerMessage(const QString& what, const QString& folder);
 // The mark of a line received by an earlier run.
 QString EarlierMark();
 

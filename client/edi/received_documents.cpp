@@ -16,6 +16,7 @@
 #include "client/edi/crash_points.h"
 #include "client/edi/send_journal.h"
 #include "client/log/text.h"
+#include "client/transfer/money.h"
 #include "client/transfer/row_conversion.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/fs/fs.h"
@@ -25,7 +26,8 @@ namespace wardbank {
 
 namespace {
 
-constexpr qint64 kRecordLength = 100;
+// The data of a record, without its line end.
+constexpr std::size_t kRecordData = 98;
 // A received document larger than this is not a document of this service.
 constexpr qint64 kLargestDocument = 512LL * 1024 * 1024;
 
@@ -132,6 +134,39 @@ void AppendKey(std::string& key, std::string_view aptName, std::string_view danJ
     key.append(date);
 }
 
+// The records of a document: its lines, ending in CR LF or in LF alone, of 98 bytes of data
+// each. A record of a known kind ("11", "22", "33") that is cut short refuses the document, as
+// does a document without any; lines of other kinds are passed over. Every refusal names the
+// record by its number.
+template <class Handle>
+void ForEachRecord(const std::string& bytes, Handle handle) {
+    std::size_t at = 0, number = 0;
+    bool known = false;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos) end = bytes.size();
+        std::string_view line(bytes.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++number;
+        const std::string_view kind = line.substr(0, 2);
+        if (kind != "11" && kind != "22" && kind != "33") continue;
+        known = true;
+        try {
+            if (line.size() < kRecordData)
+                throw Refused{Text("레코드가 잘려 있습니다 (%1바이트, %2바이트여야 합니다).")
+                                  .arg(line.size())
+                                  .arg(kRecordData)};
+            handle(std::string(line), kind);
+        } catch (const Refused& refused) {
+            throw Refused{
+                Text("%1번째 레코드(%2): ").arg(number).arg(QString::fromLatin1(kind.data(), 2)) +
+                refused.why};
+        }
+    }
+    if (!known) throw Refused{Text("읽을 수 있는 레코드(11, 22, 33)가 하나도 없습니다.")};
+}
+
 // The result document, record by record, inside the caller's transaction.
 class Ap400Reader {
 public:
@@ -149,24 +184,26 @@ public:
         if (!load_.Prepared()) throw Refused{load_.Error()};
         if (!answer_.Prepared()) throw Refused{answer_.Error()};
         today_ = p_.today.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-        // Records of exactly 100 bytes; a short tail ends the document.
-        for (std::size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength) {
-            const std::string record = bytes.substr(at, kRecordLength);
-            const std::string_view kind = std::string_view(record).substr(0, 2);
-            if (kind == "11")
+        ForEachRecord(bytes, [this](const std::string& record, std::string_view kind) {
+            if (kind == "11") {
+                RequireTrailer();
                 Header(record);
-            else if (kind == "22" && in_block_)
+            } else if (kind == "22" && in_block_) {
                 Row(record);
-            else if (kind == "22" && !skipped.empty() && skipping_)
+            } else if (kind == "22" && skipping_) {
                 ++skipped.back().rows;
-            else if (kind == "33" && in_block_)
+            } else if (kind == "33" && in_block_) {
                 Trailer();
-            else if (kind == "33")
+            } else if (kind == "33") {
                 skipping_ = false;
-        }
+            }
+        });
+        RequireTrailer();
     }
     std::vector<TEdiInfo> lines;
+    // Blocks not applied, and answers applied that the office must notice; told once stored.
     std::vector<TSkippedBlock> skipped;
+    QStringList notices;
 
 private:
     struct StoredRow {
@@ -178,6 +215,13 @@ private:
         std::vector<StoredRow> rows;
         std::size_t next = 0;  // the first not yet answered by this document
     };
+
+    // Rows answered since the last "33" make a block that must be closed by one: without it
+    // the rows would stand answered with no totals.
+    void RequireTrailer() {
+        if (!rows_open_) return;
+        throw Refused{Text("자료번호 %1의 결과 끝에 합계 레코드(33)가 없습니다.").arg(apt_id_)};
+    }
 
     void Header(const std::string& record) {
         in_block_ = skipping_ = false;
@@ -211,13 +255,9 @@ private:
                           {aptId, code, date}, &error))
             throw Refused{Text("이체자료를 읽을 수 없습니다: ") + error};
         if (!first.next()) {
-            if (p_.log)
-                p_.log(Text("수신 결과의 자료번호 %1 (기관 %2, 이체일자 %3)에 해당하는 자료가 "
-                            "없어 그 결과를 반영하지 않았습니다: %4")
-                           .arg(aptId)
-                           .arg(code, date, name_),
-                       true);
-            p_.messages.InfoBox(QStringLiteral("Recv FALSE"));
+            // Never applied to another batch: the block is skipped, and said so once stored.
+            skipped.push_back({code, 0, int(aptId), date});
+            skipping_ = true;
             return;
         }
         block_batches_.clear();
@@ -238,9 +278,26 @@ private:
         LoadRows();
     }
 
+    // The state of the batch whose answers follow; an answer for a batch not marked as sent is
+    // applied, and the office is told.
+    void NoteUnsentBatch() {
+        QSqlQuery q(p_.data.Database());
+        QString error;
+        if (!RunStatement(q, QStringLiteral("SELECT State FROM Apt1 WHERE AptID = ?"), {apt_id_},
+                          &error))
+            throw Refused{Text("이체자료를 읽을 수 없습니다: ") + error};
+        if (q.next() && q.value(0).toInt() < kStateSent)
+            notices << Text(
+                           "자료번호 %1은(는) 송신완료로 기록되지 않은 자료인데 은행의 결과가 "
+                           "왔습니다 (상태 %2). 결과를 반영했습니다.")
+                           .arg(apt_id_)
+                           .arg(StateText(q.value(0).toInt()));
+    }
+
     // The rows of the current batch by place and date, in index order; each answer takes
     // the first of its place that this document has not answered yet.
     void LoadRows() {
+        NoteUnsentBatch();
         candidates_.clear();
         candidates_.reserve(1024);
         load_.BindInt(1, apt_id_);
@@ -270,8 +327,17 @@ private:
                   TrimmedBytes(FieldBytes(record, 59, 10)), current_date_);
         StoredRow row;
         auto it = candidates_.find(key_);
+        rows_open_ = true;
         if (it != candidates_.end() && it->second.next < it->second.rows.size()) {
             row = it->second.rows[it->second.next++];
+            if (row.amount != amount)
+                notices << Text(
+                               "자료번호 %1, %2동 %3호: 은행 결과의 금액 %4원이 보낸 금액 %5원과 "
+                               "다릅니다. 결과는 반영했고 합계는 보낸 금액으로 셉니다.")
+                               .arg(apt_id_)
+                               .arg(Field(record, 49, 10).trimmed(),
+                                    Field(record, 59, 10).trimmed(), GroupedNumber(amount),
+                                    GroupedNumber(row.amount));
             answer_.BindUtf8(1, Utf8Of(flag));
             answer_.BindUtf8(2, Utf8Of(result));
             answer_.BindUtf8(3, today_);
@@ -326,6 +392,7 @@ private:
     }
 
     void Trailer() {
+        rows_open_ = false;
         Run(p_.data.Database(),
             QStringLiteral("UPDATE Apt1 SET E1TotNo = ?, E1TotMon = ?, E1JunNo = ?, E1JunMon = ?, "
                            "E1JoNo = 0, E1JoMon = 0, E1SucNo = ?, E1SucMon = ?, State = ?, "
@@ -350,6 +417,7 @@ private:
     SqliteStatement load_, answer_;
     bool in_block_ = false;
     bool skipping_ = false;
+    bool rows_open_ = false;
     int apt_id_ = 0;
     std::string current_date_;  // YYYY-MM-DD
     TBatchTotals totals_;
@@ -368,21 +436,14 @@ public:
     explicit Ap200Reader(const TReceiveProcessing& p) : p_(p) {}
 
     void Read(const std::string& bytes) {
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            std::size_t end = bytes.find('\n', at);
-            if (end == std::string::npos) end = bytes.size();
-            std::string line = bytes.substr(at, end - at);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            at = end + 1;
-            const std::string kind = line.substr(0, 2);
+        ForEachRecord(bytes, [this](const std::string& line, std::string_view kind) {
             if (kind == "11")
                 Header(line);
             else if (kind == "22")
                 Row(line);
-            else if (kind == "33")
+            else
                 Trailer(line);
-        }
+        });
         CloseBatch();
     }
     TBankMadeSummary summary;
@@ -492,12 +553,43 @@ QString AsideName(const QString& folder, const QString& name) {
 }
 
 QString SkippedBlockMessage(const QString& documentName, const TSkippedBlock& block) {
+    if (block.aptId)
+        return Text(
+                   "Recv FALSE: 수신 자료 %1의 자료번호 %2 (기관 %3, 이체일자 %4)에 해당하는 "
+                   "이체자료가 없어 그 결과 %5건을 반영하지 않았습니다. 은행에 확인하십시오.")
+            .arg(documentName)
+            .arg(block.aptId)
+            .arg(block.institution, block.icheDate)
+            .arg(block.rows);
     return Text(
                "수신 자료 %1의 기관코드 %2은(는) 이 자료를 받도록 등록된 기관이 아니어서 그 "
                "결과 %3건을 반영하지 않았습니다. 이용자설정의 기관코드와 수신화일정보를 "
                "확인하십시오.")
         .arg(documentName, block.institution.isEmpty() ? Text("(없음)") : block.institution)
         .arg(block.rows);
+}
+
+QString NoticesMessage(const QString& documentName, const QStringList& notices) {
+    const int shown = 10;
+    QString list = QStringList(notices.mid(0, shown)).join(QStringLiteral("\r"));
+    if (notices.size() > shown)
+        list += Text("\r외 %1건 (모두 로그에 기록했습니다)").arg(notices.size() - shown);
+    return Text("수신 자료 %1에서 확인이 필요한 결과가 %2건 있습니다.\r\r")
+               .arg(documentName)
+               .arg(notices.size()) +
+           list;
+}
+
+bool IsKnownDocument(const QString& name) {
+    const QString kind = name.trimmed().toUpper();
+    return kind == QLatin1String("AP400") || kind == QLatin1String("AP200");
+}
+
+QString UnknownDocumentMessage(const QString& name) {
+    return Text(
+               "수신 폴더의 %1은(는) 이 프로그램이 처리하는 자료(AP400, AP200)가 아니어서 "
+               "처리하지 않고 그대로 두었습니다.")
+        .arg(name);
 }
 
 QString AlreadyAppliedMessage(const QString& documentName) {
@@ -517,6 +609,7 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
     std::vector<TEdiInfo> lines;
     std::vector<TSkippedBlock> skipped;
     std::optional<TBankMadeSummary> summary;  // of a bank-made document
+    QStringList notices;
     SendJournal journal(p.data);
     QString journalError;
     if (!journal.Ready(&journalError)) {
@@ -536,6 +629,7 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
             reader.Read(data);
             lines = std::move(reader.lines);
             skipped = std::move(reader.skipped);
+            notices = std::move(reader.notices);
         } else {
             Ap200Reader reader(p);
             reader.Read(data);
@@ -555,6 +649,11 @@ bool ApplyDocument(const TReceiveProcessing& p, const QString& documentName,
         const QString message = SkippedBlockMessage(documentName, block);
         if (p.log) p.log(message, true);
         if (p.note) p.note(message);
+    }
+    if (!notices.isEmpty()) {
+        for (const QString& notice : notices)
+            if (p.log) p.log(documentName + u' ' + notice, true);
+        if (p.note) p.note(NoticesMessage(documentName, notices));
     }
     return true;
 }
@@ -585,6 +684,15 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
     SendJournal journal(p.data);
     bool first = true;
     for (const QString& name : documents) {
+        if (!IsKnownDocument(name)) {
+            // Not a document of this program (an unsplit batch among them): it is the bank's
+            // and stays where it is, named, never moved aside unread.
+            const QString message = UnknownDocumentMessage(name);
+            if (p.log) p.log(message, true);
+            if (p.note) p.note(message);
+            result.unknown << name;
+            continue;
+        }
         if (!first) CrashPoint("between-documents");
         first = false;
         QFile file(p.recvFolder + name);

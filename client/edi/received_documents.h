@@ -26,11 +26,13 @@ struct TBankMadeSummary {
     qint64 amount = 0;
 };
 
-// A block of a result document for an institution not registered for that document: its
-// rows were not applied.
+// A block of a result document that was not applied: its institution is not registered for
+// the document, or (aptId set) the batch it names does not exist.
 struct TSkippedBlock {
     QString institution;
     qint64 rows = 0;
+    int aptId = 0;
+    QString icheDate;
 };
 
 struct TReceiveProcessing {
@@ -47,12 +49,20 @@ struct TReceiveProcessing {
 
 // The words for a skipped block, for the log and the user.
 QString SkippedBlockMessage(const QString& documentName, const TSkippedBlock& block);
+// The answers of a document the office must notice (applied all the same), in one message.
+QString NoticesMessage(const QString& documentName, const QStringList& notices);
 
 struct TReceiveResult {
     bool found = false;   // at least one document was there
     bool failed = false;  // a document could not be applied; the ones before it were
     QString failure;
+    QStringList unknown;  // files that are no document of this program, left in place
 };
+
+// Whether a received file is a document this program applies (AP400, AP200).
+bool IsKnownDocument(const QString& name);
+// Told of a file in the receive folder that is not one: it is left where it is.
+QString UnknownDocumentMessage(const QString& name);
 
 TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& processing);
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "client/edi/edi_calls.h"
+
+#include <gtest/gtest.h>
 
 namespace wardbank {
 namespace {

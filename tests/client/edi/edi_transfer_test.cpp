@@ -25,7 +25,8 @@ using wbtest::Trailer;
 struct FakeLibrary {
     int result = 1;
     int sendValue = 1, receiveValue = 1;
-    std::string answer;  // written to the receive folder as "AP400" by a receive
+    std::string answer;  // written to the receive folder by a receive
+    QString answerName = QStringLiteral("AP400");
     QString sendFolder, recvFolder;
     QStringList calls;        // in order: "send", "receive", "sendreceive", "rereceive"
     QByteArray sentDocument;  // the Ap3001 the send found
@@ -38,7 +39,7 @@ void TakeSend() {
 }
 void DropAnswer() {
     if (g_fake->answer.empty()) return;
-    QFile f(g_fake->recvFolder + "AP400");
+    QFile f(g_fake->recvFolder + g_fake->answerName);
     if (f.open(QIODevice::WriteOnly)) f.write(g_fake->answer.data(), qint64(g_fake->answer.size()));
 }
 int FakeSend(const char*) {
@@ -217,6 +218,29 @@ TEST_F(EdiTransferTest, DocumentsLeftByAnEarlierRunStayApartFromThisRunsLines) {
     receive.Activate();
     ASSERT_FALSE(summaries.empty());
     EXPECT_EQ(summaries.front().rows, 1);
+}
+
+TEST_F(EdiTransferTest, AnAnswerThatCannotBeReadIsAFailureAndStaysWhereItIs) {
+    // The library could not split what it received: the batch waits unsplit.
+    fake_.answer = "<<NEHEAD>>1N0000000099          NRB0000   ../x  001APT0001   ";
+    fake_.answerName = QStringLiteral("EDIBATCH");
+    EdiTransfer flow = Flow(kModeReceive);
+    flow.Activate();
+    EXPECT_TRUE(flow.ApplyFailed());
+    EXPECT_TRUE(flow.StatusIsError());
+    EXPECT_EQ(Files(recv_), QStringList({"EDIBATCH"}));
+    EXPECT_FALSE(QDir(recv_ + "Applied").exists() &&
+                 !QDir(recv_ + "Applied").entryList(QDir::Files).isEmpty());
+    const std::vector<QString> told = messages_.Texts();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), UnreadableAnswerMessage("EDIBATCH", recv_));
+
+    // The next receive keeps it aside instead of letting the new batch write over it.
+    fake_.answer.clear();
+    EdiTransfer again = Flow(kModeReceive);
+    again.Activate();
+    EXPECT_TRUE(Files(recv_).isEmpty());
+    EXPECT_EQ(QDir(recv_ + "Unapplied").entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(EdiTransferTest, ABuildErrorInSendReceiveModeAsksWhetherToReceiveOnly) {

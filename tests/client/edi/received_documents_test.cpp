@@ -52,7 +52,7 @@ TEST_F(ReceivedTest, ResultsReachTheirRowsAndTotals) {
                       Ap400Row("푸른마을", "1단지", "109", "9", "13", 7000, "X", "0002") +
                       Trailer() + Ap400Head("APT0001", "20261213", 4) +
                       Ap400Row("푸른마을", "1단지", "102", "1", "11", 5000, "Y", "0000") +
-                      Trailer() + "33 a short tail is not a record");
+                      Trailer() + "\x1a");  // an old end-of-file mark is no record
     const TReceiveResult result = Process();
     ASSERT_TRUE(result.found);
     ASSERT_FALSE(result.failed) << result.failure.toStdString();
@@ -204,14 +204,26 @@ TEST_F(ReceivedTest, ACutDateIsAnErrorNotTheYear1990) {
 
 TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
     WriteDocument("AP400", Ap400Head("NOBODY", "20261213", 1) + Trailer());
-    WriteDocument("AP200", "");
-    WriteDocument("NOTICE", "hello");
+    WriteDocument("AP200", Record({{0, "33"}, {9, "0000000"}, {16, "0"}}));
+    WriteDocument("EDIBATCH", "<<NEHEAD>> an unsplit batch");
     Process();
-    EXPECT_EQ(Files(recv_), QStringList({"AP200", "NOTICE"}));
-    // Without a file of a receive-document name, every file is taken (unknown kinds are left
-    // unapplied but moved with the rest).
-    Process();
-    EXPECT_TRUE(Files(recv_).isEmpty());
+    EXPECT_EQ(Files(recv_), QStringList({"AP200", "EDIBATCH"}));
+    // Without a file of a receive-document name, every file is taken; one that is no
+    // document of this program stays where it is, named, never moved aside unread.
+    std::vector<QString> notes;
+    const TReceiveResult result =
+        ProcessReceivedFiles({dm_,
+                              messages_,
+                              recv_,
+                              QDate(2026, 12, 14),
+                              {},
+                              &summary_,
+                              Context().log,
+                              [&notes](const QString& n) { notes.push_back(n); }});
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.unknown, QStringList({"EDIBATCH"}));
+    EXPECT_EQ(Files(recv_), QStringList({"EDIBATCH"}));
+    EXPECT_EQ(notes, std::vector<QString>{UnknownDocumentMessage("EDIBATCH")});
 }
 
 TEST_F(ReceivedTest, UnknownInstitutionAndForeignBatchAreSkippedNeverMisapplied) {
@@ -230,7 +242,13 @@ TEST_F(ReceivedTest, UnknownInstitutionAndForeignBatchAreSkippedNeverMisapplied)
                                Trailer());
     const TReceiveResult result = Process();
     EXPECT_FALSE(result.failed);
-    EXPECT_EQ(messages_.Texts(), std::vector<QString>{QStringLiteral("Recv FALSE")});
+    // Both skipped blocks are in the log, the foreign batch with its number and rows.
+    const QString foreign = SkippedBlockMessage("AP400", {"APT0001", 1, 1234, "2026-12-13"});
+    EXPECT_TRUE(foreign.startsWith(QStringLiteral("Recv FALSE")));
+    EXPECT_TRUE(log_.contains(QStringLiteral("[에러] ") + foreign))
+        << log_.join('\n').toStdString();
+    EXPECT_TRUE(log_.contains(QStringLiteral("[에러] ") +
+                              SkippedBlockMessage("AP400", {QStringLiteral("OTHER"), 1})));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt2").toInt(), 1);
     EXPECT_EQ(Scalar("SELECT IcheYebu FROM Apt2").toString(), "Z");
     EXPECT_TRUE(lines_.empty());
@@ -267,6 +285,83 @@ TEST_F(ReceivedTest, ABankMadeDocumentThatIsUndoneShowsNoSummary) {
     EXPECT_TRUE(Process().failed);
     EXPECT_EQ(summary_.rows, 0);  // nothing was stored, so nothing is announced
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt1").toInt(), 0);
+}
+
+TEST_F(ReceivedTest, ADocumentCutShortOrWithoutItsTrailerIsRefusedWhole) {
+    SentBatch(3);
+    AddRow(3, "101", "1", 10000);
+    AddRow(3, "101", "2", 20000);
+    const std::string head = Ap400Head("APT0001", "20261213", 3) +
+                             Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000");
+    const std::string second = Ap400Row("푸른마을", "1단지", "101", "2", "11", 20000, "Y", "0000");
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* said;
+    } cases[] = {
+        {"cut inside a record", head + second.substr(0, 60), "3번째 레코드(22)"},
+        {"no trailer", head + second, "합계 레코드(33)가 없습니다"},
+        {"no record at all", "<html>Service Unavailable</html>\r\n", "읽을 수 있는 레코드"},
+        {"a date of seven digits", Ap400Head("APT0001", "2026121", 3) + Trailer(),
+         "1번째 레코드(11)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDocument("AP400", c.document);
+        const TReceiveResult result = Process();
+        EXPECT_TRUE(result.failed);
+        EXPECT_TRUE(result.failure.contains(QString::fromUtf8(c.said)))
+            << result.failure.toStdString();
+        EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Z2", "Z2"}));
+        EXPECT_EQ(Scalar("SELECT State FROM Apt1").toInt(), 2);
+        EXPECT_EQ(Files(recv_), QStringList({"AP400"}));  // kept for another try
+        EXPECT_TRUE(lines_.empty());
+    }
+}
+
+TEST_F(ReceivedTest, LinesEndingInLineFeedAloneAreReadAsRecords) {
+    SentBatch(3);
+    AddRow(3, "101", "1", 10000);
+    std::string document = Ap400Head("APT0001", "20261213", 3) +
+                           Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
+                           Trailer();
+    for (std::size_t at; (at = document.find("\r\n")) != std::string::npos;)
+        document.erase(at, 1);
+    WriteDocument("AP400", document);
+    ASSERT_FALSE(Process().failed);
+    EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Y3"}));
+}
+
+TEST_F(ReceivedTest, AnswersTheOfficeMustNoticeAreAppliedAndTold) {
+    // A batch the office never marked as sent, and an answer with another amount than sent.
+    Exec(
+        "INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, TotNo) VALUES (3, 'APT0001', "
+        "'2026-12-13', 1, 0)");
+    AddRow(3, "101", "1", 10000, "11", "2026-12-13", 1);
+    AddRow(3, "101", "2", 20000, "11", "2026-12-13", 1);
+    WriteDocument("AP400", Ap400Head("APT0001", "20261213", 3) +
+                               Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
+                               Ap400Row("푸른마을", "1단지", "101", "2", "11", 25000, "Y", "0000") +
+                               Trailer());
+    std::vector<QString> notes;
+    const TReceiveResult result =
+        ProcessReceivedFiles({dm_,
+                              messages_,
+                              recv_,
+                              QDate(2026, 12, 14),
+                              {},
+                              &summary_,
+                              Context().log,
+                              [&notes](const QString& n) { notes.push_back(n); }});
+    ASSERT_FALSE(result.failed) << result.failure.toStdString();
+    EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Y3", "Y3"}));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("2건"))) << notes[0].toStdString();
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("송신완료로 기록되지 않은")));
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("101동 2호")) &&
+                notes[0].contains(QStringLiteral("25,000원")) &&
+                notes[0].contains(QStringLiteral("20,000원")));
+    EXPECT_EQ(log_.filter(QStringLiteral("자료번호 3")).size(), 2);
 }
 
 TEST_F(ReceivedTest, BankMadeDocumentsBecomeReadyBatches) {
