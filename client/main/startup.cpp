@@ -2,10 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLockFile>
 #include <QStandardPaths>
 
 #include "client/settings/firm_ini.h"
+#include "platform/fs/process_lock.h"
 #include "platform/process/process.h"
 
 namespace wardbank {
@@ -28,7 +28,7 @@ QString LockFileMarker::Path() const {
 }
 
 bool LockFileMarker::Claim() {
-    if (lock_ && lock_->isLocked()) return true;
+    if (lock_ && lock_->Held()) return true;
     const QString folderKey = QString::fromLatin1(
         QCryptographicHash::hash(QDir(folder_).absolutePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
@@ -38,15 +38,19 @@ bool LockFileMarker::Claim() {
     if (!runtime.isEmpty())
         candidates << QDir(runtime).filePath(QStringLiteral("wardbank-%1.lock").arg(folderKey));
     for (const QString& candidate : candidates) {
-        auto lock = std::make_unique<QLockFile>(candidate);
-        // A lock whose owner no longer runs is stale at once; a live owner keeps it for good.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            lock_ = std::move(lock);
-            path_ = candidate;
-            return true;
+        // The system releases the lock with its process, so a copy that crashed or was killed,
+        // even while taking it, never keeps the next one out.
+        auto lock = std::make_unique<platform::fs::ProcessLock>(candidate.toStdString());
+        switch (lock->TryLock()) {
+            case platform::fs::ProcessLock::Result::Taken:
+                lock_ = std::move(lock);
+                path_ = candidate;
+                return true;
+            case platform::fs::ProcessLock::Result::HeldByAnother:
+                return false;  // another copy holds it
+            case platform::fs::ProcessLock::Result::CannotOpen:
+                break;
         }
-        if (lock->error() == QLockFile::LockFailedError) return false;  // another copy holds it
     }
     path_.clear();
     return true;

@@ -11,7 +11,9 @@
 
 #include "client/main/message_service.h"
 
-class QLockFile;
+namespace platform::fs {
+class ProcessLock;
+}
 
 namespace wardbank {
 
@@ -62,7 +64,8 @@ public:
     virtual bool Claim() = 0;
 };
 
-// A QLockFile in the program folder. A lock left by a copy that died is taken over. Where
+// A lock file in the program folder, held by the system for the process: a copy that died,
+// however and whenever, leaves no lock behind. Where
 // the program folder cannot hold the lock (a read-only installation), the lock lives in the
 // user's runtime folder under a name made from the program folder; where neither can, no
 // mark is kept and the program is not refused for it.
@@ -75,7 +78,7 @@ public:
     QString Path() const;
 
 private:
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<platform::fs::ProcessLock> lock_;
     QString folder_;
     QString path_;
 };

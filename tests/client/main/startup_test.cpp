@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QLockFile>
+#include <csignal>
 
 #include "client/main/app_title.h"
 #include "client/main/scripted_messages.h"
@@ -196,6 +197,42 @@ TEST(LockFileMarker, FolderThatCannotHoldTheLockFallsBackToTheRuntimeFolder) {
     LockFileMarker other(wbtest::FreshFolder("fallback") + "elsewhere/");
     EXPECT_TRUE(other.Claim());  // another installation has a lock of its own
     EXPECT_NE(other.Path(), first.Path());
+}
+
+TEST(LockFileMarker, ACopyKilledWhileHoldingOrTakingTheLockLocksNobodyOut) {
+    const QString folder = wbtest::FreshFolder("killed");
+    const QString path = folder + LockFileName();
+    // Killed between making the lock file and writing its owner: an empty file is left.
+    {
+        QFile empty(path);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        LockFileMarker marker(folder);
+        EXPECT_TRUE(marker.Claim());
+    }
+
+    // A live copy keeps it; killed with SIGKILL, it keeps nobody out.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        LockFileMarker child(folder);
+        const char taken = child.Claim() ? '1' : '0';
+        (void)!write(ready[1], &taken, 1);
+        pause();
+        _exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, '1');
+    LockFileMarker whileAlive(folder);
+    EXPECT_FALSE(whileAlive.Claim());
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    LockFileMarker afterwards(folder);
+    EXPECT_TRUE(afterwards.Claim());
 }
 
 TEST(LockFileMarker, LockOfAnEndedCopyIsTakenOver) {
