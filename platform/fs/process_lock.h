@@ -10,7 +10,7 @@ namespace platform::fs {
 class ProcessLock {
 public:
     explicit ProcessLock(std::filesystem::path path);
-    ~ProcessLock();  // releases the lock; the file stays
+    ~ProcessLock();  // releases the lock and removes the file
     ProcessLock(const ProcessLock&) = delete;
     ProcessLock& operator=(const ProcessLock&) = delete;
 
