@@ -52,6 +52,9 @@ enum TOpKind : int {
 QString LastResultMessage(int kind, int result);
 
 // Outcome of EdiSendReceive.
+// The receive's result when the received batch could not be split into its documents.
+inline constexpr int kResultSplitFailed = -10;
+
 struct TSendReceiveOutcome {
     bool success = false;
     bool sent = false;

@@ -281,6 +281,7 @@ bool EdiTransfer::Transfer() {
     if (sending && !JournalSend()) return false;
     bool sent = false;
     bool offline = false;
+    int receive_value = 0;
     switch (mode_) {
         case kModeSend:
             sent = FaultQuestion() || (calls_ && calls_->EdiSend());
@@ -290,6 +291,7 @@ bool EdiTransfer::Transfer() {
                 const TSendReceiveOutcome outcome = calls_->EdiSendReceive();
                 sent = outcome.sent;
                 receive_ok_ = outcome.received;
+                receive_value = outcome.receiveValue;
             }
             break;
         case kModeReceive:
@@ -301,6 +303,7 @@ bool EdiTransfer::Transfer() {
                 if (fault_mode_) ApplyLeftovers();
                 receive_ok_ = calls_ && (mode_ == kModeReceive ? calls_->EdiReceive()
                                                                : calls_->EdiReReceive());
+                if (calls_) receive_value = calls_->LastOpResult();
             }
             break;
     }
@@ -321,6 +324,19 @@ bool EdiTransfer::Transfer() {
         }
     }
     if (mode_ == kModeSend) return false;
+    if (receive_value == kResultSplitFailed) {
+        // The batch arrived but could not be split into its documents: nothing of it is
+        // applied or moved; all of it stays in the receive folder for another try.
+        receive_ok_ = false;
+        apply_failed_ = true;
+        SetStatus(calls_->LastResultMessage(), true);
+        ctx_.Log(Caption() + Text(" 수신한 자료를 나눌 수 없어 처리하지 않았습니다: ") +
+                     paths_.RecvFolder,
+                 true);
+        ctx_.messages.ErrorBox(
+            UnreadableAnswerMessage(calls_->LastResultMessage(), paths_.RecvFolder));
+        return false;
+    }
     if (mode_ == kModeSendReceive) return receive_ok_;
     const bool waiting = DocumentsWaiting() > 0;
     // The host had nothing for us, or the fault mode found nothing to apply: an answer, not

@@ -27,6 +27,7 @@ struct FakeLibrary {
     int sendValue = 1, receiveValue = 1;
     std::string answer;  // written to the receive folder by a receive
     QString answerName = QStringLiteral("AP400");
+    bool dropOnFailure = false;  // a failed receive still leaves what it split
     QString sendFolder, recvFolder;
     QStringList calls;        // in order: "send", "receive", "sendreceive", "rereceive"
     QByteArray sentDocument;  // the Ap3001 the send found
@@ -63,7 +64,7 @@ int FakeLastSendStage() {
 int FakeSendReceive(const char*, int* send, int* receive) {
     g_fake->calls << "sendreceive";
     TakeSend();
-    if (g_fake->receiveValue > 0) DropAnswer();
+    if (g_fake->receiveValue > 0 || g_fake->dropOnFailure) DropAnswer();
     *send = g_fake->sendValue;
     *receive = g_fake->receiveValue;
     return g_fake->result;
@@ -241,6 +242,41 @@ TEST_F(EdiTransferTest, AnAnswerThatCannotBeReadIsAFailureAndStaysWhereItIs) {
     again.Activate();
     EXPECT_TRUE(Files(recv_).isEmpty());
     EXPECT_EQ(QDir(recv_ + "Unapplied").entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(EdiTransferTest, AReceivedBatchThatCouldNotBeSplitIsKeptWholeAndAFailure) {
+    ReadyBatches();
+    Exec(QStringLiteral("UPDATE Apt1 SET State = 2 WHERE AptID = %1").arg(first_));
+    Exec(QStringLiteral("UPDATE Apt2 SET State = 2 WHERE AptID = %1").arg(first_));
+    // The library split one document and then met a broken header: it says -10.
+    fake_.answer = AnswerForFirst();
+    fake_.dropOnFailure = true;
+    for (int mode : {int(kModeReceive), int(kModeSendReceive)}) {
+        SCOPED_TRACE(mode);
+        QDir(recv_).removeRecursively();
+        QDir().mkpath(recv_);
+        fake_.result = mode == kModeReceive ? -10 : 1;
+        fake_.receiveValue = -10;
+        EdiTransfer flow = Flow(mode);
+        flow.Activate();
+        if (mode == kModeSendReceive) flow.PressSend();
+        EXPECT_TRUE(flow.ApplyFailed());
+        EXPECT_TRUE(flow.StatusIsError());
+        EXPECT_EQ(flow.Status(), QStringLiteral("수신 자료 처리중 오류 발생"));
+        // Nothing applied: the first batch is still sent and its rows unanswered.
+        EXPECT_EQ(
+            Scalar(QStringLiteral("SELECT State FROM Apt1 WHERE AptID = %1").arg(first_)).toInt(),
+            2);
+        EXPECT_EQ(
+            Column(
+                QStringLiteral("SELECT DISTINCT IcheYebu FROM Apt2 WHERE AptID = %1").arg(first_)),
+            QStringList({"Z"}));
+        EXPECT_TRUE(Files(recv_).contains("AP400"));
+        EXPECT_FALSE(QDir(recv_ + "Applied").exists() &&
+                     !QDir(recv_ + "Applied").entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(messages_.Texts().back().startsWith(
+            QStringLiteral("은행에서 받은 자료를 읽을 수 없어")));
+    }
 }
 
 TEST_F(EdiTransferTest, ABuildErrorInSendReceiveModeAsksWhetherToReceiveOnly) {
