@@ -98,6 +98,40 @@ TEST_F(EdiEndToEnd, SendReceiveByTheHeadlessCommandSettlesBothBatches) {
     EXPECT_EQ(Batches(), QStringList({"1:3|3|2|1", "2:3|2|1|0"}));
 }
 
+TEST_F(EdiEndToEnd, ABrokenAnswerFromTheHostIsKeptAndTheRunFails) {
+    // The demo batches went out and were answered; the host then delivers answers that break
+    // off: one without its trailer, one cut inside a record. Each run must fail, apply nothing,
+    // and keep the document in the receive folder.
+    std::string out;
+    ASSERT_EQ(Cli({"sendreceive"}, &out), 0) << out;
+    const QStringList settled = Batches();
+    const std::string head =
+        Record({{0, "11"}, {2, "APT0001"}, {38, "20261214"}, {94, "1"}}) + Record({{0, "22"},
+                                                                                   {7, "35"},
+                                                                                   {49, "101"},
+                                                                                   {59, "101"},
+                                                                                   {79, "0001000"},
+                                                                                   {93, "N"},
+                                                                                   {94, "0012"}});
+    const std::string broken[] = {head, head + Record({{0, "22"}}).substr(0, 40)};
+    for (const std::string& document : broken) {
+        Write(base_ + "answer.txt", document);
+        ASSERT_EQ(wbtest::RunProgram(wbtest::EdihostProgram(),
+                                     {"post", "--state", Std(base_ + "state"), "--to", "APT0001",
+                                      "--kind", "file", "--docname", "AP400", "--from", "NRB0000",
+                                      "--file", Std(base_ + "answer.txt")},
+                                     &out),
+                  0)
+            << out;
+        ASSERT_EQ(Cli({"--yes", "receive"}, &out), 1) << out;
+        EXPECT_NE(out.find("수신 자료 처리중 오류가 발생하였습니다."), std::string::npos) << out;
+        EXPECT_NE(out.find("그대로 두었습니다"), std::string::npos) << out;
+        EXPECT_EQ(Batches(), settled) << out;
+        EXPECT_TRUE(QFile::exists(folder_ + "Recv/AP400")) << out;
+        QFile::remove(folder_ + "Recv/AP400");
+    }
+}
+
 TEST_F(EdiEndToEnd, ABankMadeDocumentBecomesANewReadyBatch) {
     const std::string ap200 = Record({{0, "11"},
                                       {2, "APT0001"},
