@@ -222,6 +222,8 @@ void EdiTransfer::ClearFolder(const QString& folder, bool keepAside) {
     const std::filesystem::path path = folder.toStdString();
     for (const std::string& name : platform::fs::ListRegularFiles(path)) {
         const QString file = folder + QString::fromStdString(name);
+        // An unsplit batch is the bank's answer: the library splits it first at the receive.
+        if (keepAside && IsUnsplitBatch(QString::fromStdString(name))) continue;
         if (!keepAside) {
             QFile::remove(file);
             continue;
@@ -419,14 +421,15 @@ void EdiTransfer::Apply() {
         ProcessReceivedFiles({ctx_.data, ctx_.messages, paths_.RecvFolder, ctx_.Today(),
                               [this](const TEdiInfo& i) { AddLine(i); }, &summary, ctx_.log,
                               [this](const QString& note) { Note(note); }});
-    if (result.failed || !result.unknown.isEmpty()) {
+    if (result.failed || !result.unknown.isEmpty() || result.unsplitBatch) {
         // The bank's answer could not be read: it stays in the receive folder, and the office
         // is told where and what to do.
         apply_failed_ = true;
         SetStatus(Text("수신 자료 처리중 오류가 발생하였습니다."), true);
+        QStringList unread = result.unknown;
+        if (result.unsplitBatch) unread << UnsplitBatchName();
         ctx_.messages.ErrorBox(UnreadableAnswerMessage(
-            result.failed ? result.failure : result.unknown.join(QStringLiteral(", ")),
-            paths_.RecvFolder));
+            result.failed ? result.failure : unread.join(QStringLiteral(", ")), paths_.RecvFolder));
     } else {
         SetStatus(lines_.empty() ? Text("수신된 이체결과 자료가 없습니다.")
                                  : Text("수신된 자료의 처리가 완료되었습니다."));

@@ -580,6 +580,10 @@ QString NoticesMessage(const QString& documentName, const QStringList& notices) 
            list;
 }
 
+bool IsUnsplitBatch(const QString& name) {
+    return name.compare(UnsplitBatchName(), Qt::CaseInsensitive) == 0;
+}
+
 bool IsKnownDocument(const QString& name) {
     const QString kind = name.trimmed().toUpper();
     return kind == QLatin1String("AP400") || kind == QLatin1String("AP200");
@@ -684,6 +688,15 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
     SendJournal journal(p.data);
     bool first = true;
     for (const QString& name : documents) {
+        if (IsUnsplitBatch(name)) {
+            // A batch a cut-off run received but never split: the library splits it at the start
+            // of the next receive. It stays where it is.
+            if (p.log)
+                p.log(Text("나누지 않은 수신 자료가 있어 다음 수신에서 먼저 처리합니다: ") + name,
+                      true);
+            result.unsplitBatch = true;
+            continue;
+        }
         if (!IsKnownDocument(name)) {
             // Not a document of this program (an unsplit batch among them): it is the bank's
             // and stays where it is, named, never moved aside unread.

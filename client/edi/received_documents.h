@@ -56,8 +56,15 @@ struct TReceiveResult {
     bool found = false;   // at least one document was there
     bool failed = false;  // a document could not be applied; the ones before it were
     QString failure;
-    QStringList unknown;  // files that are no document of this program, left in place
+    QStringList unknown;        // files that are no document of this program, left in place
+    bool unsplitBatch = false;  // a received batch waits unsplit (the library splits it next)
 };
+
+// The received batch as the library leaves it before splitting it into its documents.
+inline QString UnsplitBatchName() {
+    return QStringLiteral("EDIBATCH");
+}
+bool IsUnsplitBatch(const QString& name);
 
 // Whether a received file is a document this program applies (AP400, AP200).
 bool IsKnownDocument(const QString& name);

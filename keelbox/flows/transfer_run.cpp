@@ -5,6 +5,7 @@
 
 #include "keelbox/envelope/send_folder.h"
 #include "keelbox/frame/file_io.h"
+#include "keelbox/receive/batch_split.h"
 #include "platform/fs/fs.h"
 
 namespace keelbox {
@@ -117,7 +118,23 @@ bool TransferRun::Close() {
     return true;
 }
 
+bool TransferRun::LeftoverBatchWaits() const {
+    const std::optional<fs::path> batch =
+        platform::fs::FindFileNoCase(PathFromCp949(user_.recvDir), std::string(kBatchName));
+    std::error_code ec;
+    return batch && fs::file_size(*batch, ec) > 0 && !ec;
+}
+
 void TransferRun::RunOverLink() {
+    // A batch that a run cut off after its receipt left unsplit is the bank's answer, and the
+    // host will not send it again: this run splits and hands it on, and neither sends nor
+    // receives anything that could write over it. The next run does the transfer.
+    if (IsReceiveKind(kind_) && LeftoverBatchWaits()) {
+        router_.Notice(kLeftoverBatchNotice);
+        nothingWaits_ = false;
+        FinishReceive();
+        return;
+    }
     switch (comm_.comType.value_or(-1)) {
         case static_cast<int>(Link::Tcp):
             RunOverTcp();

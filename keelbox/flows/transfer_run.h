@@ -27,6 +27,8 @@ inline constexpr std::string_view kLinkMissingQuestion =
 inline constexpr std::string_view kHostSettingsMissing =
     "먼저 인터넷접속 설정을 확인하시기 바랍니다.";
 inline constexpr std::string_view kUserStopRequest = "사용자의 요청으로 종료 처리합니다..";
+inline constexpr std::string_view kLeftoverBatchNotice =
+    "지난번에 받은 뒤 처리하지 못한 수신 자료를 먼저 처리했습니다. 송수신은 다시 하십시오.";
 
 // The link values of "COM-TYPE".
 enum class Link { Tcp = 0, Ppp = 1, Modem = 2 };
@@ -111,6 +113,8 @@ private:
     void CipherMessage(const std::string& text) override;
 
     void RunOverLink();
+    // Whether a received batch waits unsplit in the receive folder.
+    bool LeftoverBatchWaits() const;
     void RunOverTcp();
     // The dial-up links, each in a file of its own (transfer_run_ppp.cpp, transfer_run_modem.cpp).
     void RunOverPpp();

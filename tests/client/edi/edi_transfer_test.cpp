@@ -236,11 +236,13 @@ TEST_F(EdiTransferTest, AnAnswerThatCannotBeReadIsAFailureAndStaysWhereItIs) {
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), UnreadableAnswerMessage("EDIBATCH", recv_));
 
-    // The next receive keeps it aside instead of letting the new batch write over it.
+    // The next run leaves the unsplit batch for the library, which splits it first; a file
+    // that is no document at all is kept aside so the receive cannot write over it.
     fake_.answer.clear();
+    WriteDocument("STRAY", "not a document");
     EdiTransfer again = Flow(kModeReceive);
     again.Activate();
-    EXPECT_TRUE(Files(recv_).isEmpty());
+    EXPECT_EQ(Files(recv_), QStringList({"EDIBATCH"}));
     EXPECT_EQ(QDir(recv_ + "Unapplied").entryList(QDir::Files).size(), 1);
 }
 

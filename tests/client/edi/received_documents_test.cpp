@@ -206,8 +206,9 @@ TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
     WriteDocument("AP400", Ap400Head("NOBODY", "20261213", 1) + Trailer());
     WriteDocument("AP200", Record({{0, "33"}, {9, "0000000"}, {16, "0"}}));
     WriteDocument("EDIBATCH", "<<NEHEAD>> an unsplit batch");
+    WriteDocument("STRAY", "hello");
     Process();
-    EXPECT_EQ(Files(recv_), QStringList({"AP200", "EDIBATCH"}));
+    EXPECT_EQ(Files(recv_), QStringList({"AP200", "EDIBATCH", "STRAY"}));
     // Without a file of a receive-document name, every file is taken; one that is no
     // document of this program stays where it is, named, never moved aside unread.
     std::vector<QString> notes;
@@ -220,10 +221,12 @@ TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
                               &summary_,
                               Context().log,
                               [&notes](const QString& n) { notes.push_back(n); }});
+    // An unsplit batch is left for the library, which splits it at the next receive.
     EXPECT_FALSE(result.failed);
-    EXPECT_EQ(result.unknown, QStringList({"EDIBATCH"}));
-    EXPECT_EQ(Files(recv_), QStringList({"EDIBATCH"}));
-    EXPECT_EQ(notes, std::vector<QString>{UnknownDocumentMessage("EDIBATCH")});
+    EXPECT_EQ(result.unknown, QStringList({"STRAY"}));
+    EXPECT_TRUE(result.unsplitBatch);
+    EXPECT_EQ(Files(recv_), QStringList({"EDIBATCH", "STRAY"}));
+    EXPECT_EQ(notes, std::vector<QString>{UnknownDocumentMessage("STRAY")});
 }
 
 TEST_F(ReceivedTest, UnknownInstitutionAndForeignBatchAreSkippedNeverMisapplied) {

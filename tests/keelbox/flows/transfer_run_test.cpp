@@ -118,6 +118,39 @@ TEST_F(HostRunTest, SentDocumentsReachTheReceiver) {
     EXPECT_EQ(again.receive, 2);
 }
 
+TEST_F(HostRunTest, ABatchLeftUnsplitIsSplitFirstAndNothingIsReceivedOverIt) {
+    // A run cut off after the host counted its batch as fetched left it unsplit: the host will
+    // not send it again, so the next run splits it before anything else and does no transfer.
+    As(kReceiver);
+    const std::string body = "11 the bank's answer\r\n";
+    char head[128];
+    std::snprintf(head, sizeof head, "<<NEHEAD>>1N%010zu          %-10.10s%-6.6s001%-10.10s\r\n",
+                  body.size(), "NRB0000", "AP400", kReceiver);
+    WriteBytes(dir_ / "recv" / "EDIBATCH", std::string(head) + body);
+    Post("ap200", "", "new work\r\n");  // waiting at the host meanwhile
+    for (OpKind kind : {OpKind::Receive, OpKind::SendReceive}) {
+        const RunOutcome r = Run(kind);
+        if (kind == OpKind::Receive) {
+            EXPECT_EQ(r.receive, 1);
+            EXPECT_EQ(ReadBytes(dir_ / "recv" / "AP400"), body);
+            EXPECT_FALSE(fs::exists(dir_ / "recv" / "EDIBATCH"));
+            EXPECT_TRUE(Said(std::string(kLeftoverBatchNotice)));
+            EXPECT_EQ(Sessions(), 0);  // the host was not asked
+            // The split documents are the client's to apply; put them away as it would.
+            fs::remove(dir_ / "recv" / "AP400");
+            WriteBytes(dir_ / "recv" / "EDIBATCH", std::string(head) + body);
+        } else {
+            EXPECT_EQ(r.receive, 1);
+            EXPECT_EQ(r.send, send_result::kNeverBegan);  // nothing left the machine
+            EXPECT_EQ(Sessions(), 0);
+        }
+    }
+    // With the leftover handed on, the next receive fetches what waits at the host.
+    fs::remove(dir_ / "recv" / "AP400");
+    EXPECT_EQ(Run(OpKind::Receive).receive, 1);
+    EXPECT_EQ(ReadBytes(dir_ / "recv" / "AP200"), "new work\r\n");
+}
+
 TEST_F(HostRunTest, SendAndReceiveWhoseSendFailsNeverReceives) {
     As(kSender);
     SetText(kRoot, kUserInfo, "SENDDIR", "");
