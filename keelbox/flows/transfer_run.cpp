@@ -243,6 +243,7 @@ std::unique_ptr<CEdiSocket> TransferRun::NewSession() {
     socket->SetProgress(this);
     socket->SetPump([this] { display_.Pump(); });
     socket->SetCancelCheck([this] { return cancelRequested_; });
+    socket->SetLowSpeed(comm_.lowSpeedLimit, comm_.lowSpeedTime);
     return socket;
 }
 

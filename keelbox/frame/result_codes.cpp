@@ -69,6 +69,9 @@ std::string SessionErrorMessage(const SessionError& error) {
             return "데이터를 Decrypt중에 에러가 발생하였습니다.";
         case kUserStopped:
             return "사용자 요청으로 시스템이 종료되었습니다.";
+        case kHostTooSlow:
+            return "EDI 서버가 자료를 너무 느리게 보내 수신을 중단했습니다. 잠시 후 다시 "
+                   "하십시오.";
         default:
             return WithNumber("알수없는 에러코드 입니다.", error.code);
     }

@@ -76,6 +76,7 @@ inline constexpr int kSessionKeyFailed = -2053;
 inline constexpr int kEncryptFailed = -2054;
 inline constexpr int kDecryptFailed = -2055;
 inline constexpr int kUserStopped = -2091;
+inline constexpr int kHostTooSlow = -2092;
 }  // namespace session_error
 
 // The user's message for a session error (UTF-8).

@@ -114,6 +114,10 @@ CommSettings Settings::ReadComm() const {
     c.comType = OptionalInteger(kComm, "COM-TYPE");
     c.hostName = Integer(kComm, "HOST-NAME", -1);
     c.pppScript = Integer(kComm, "PPP-SCRIPT", -1);
+    c.lowSpeedLimit =
+        std::max<std::int64_t>(0, Integer(kComm, "LOW-SPEED-LIMIT", kDefaultLowSpeedLimit));
+    c.lowSpeedTime =
+        std::max<std::int64_t>(0, Integer(kComm, "LOW-SPEED-TIME", kDefaultLowSpeedTime));
     ModemSettings& m = c.modem;
     m.device = text("MODEM-DEVICE");
     m.extUse = Integer(kComm, "MODEM-EXTUSE", 0);

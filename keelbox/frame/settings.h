@@ -80,10 +80,18 @@ struct ModemSettings {
     std::string phone2;
 };
 
+// The lowest speed of a file download: fewer bytes per second than this, averaged over a window
+// of that many seconds, ends it as too slow ("LOW-SPEED-LIMIT", "LOW-SPEED-TIME"; 0 turns
+// the rule off).
+inline constexpr std::int64_t kDefaultLowSpeedLimit = 256;
+inline constexpr std::int64_t kDefaultLowSpeedTime = 60;
+
 struct CommSettings {
     std::optional<std::int64_t> comType;  // missing: the link is not configured
     std::int64_t hostName = -1;
     std::int64_t pppScript = -1;
+    std::int64_t lowSpeedLimit = kDefaultLowSpeedLimit;
+    std::int64_t lowSpeedTime = kDefaultLowSpeedTime;
     ModemSettings modem;
 };
 

@@ -141,22 +141,22 @@ bool CEdiSocket::WriteOutput() {
     }
 }
 
-bool CEdiSocket::ReadInput() {
+std::size_t CEdiSocket::ReadInput() {
     char buffer[kFilePieceSize];
     const auto io = socket_.Read(buffer, sizeof buffer);
     switch (io.kind) {
         case TcpSocket::Io::Kind::Done:
             engine_.Feed(std::string_view(buffer, io.count));
             if (engine_.CurrentWait() == SessionEngine::Wait::FileData) Pump();
-            return true;
+            return io.count;
         case TcpSocket::Io::Kind::Closed:
             engine_.OnPeerClosed();
-            return false;
+            return 0;
         case TcpSocket::Io::Kind::Failed:
             engine_.OnReadError(io.error);
-            return false;
+            return 0;
         default:
-            return true;
+            return 0;
     }
 }
 
@@ -167,6 +167,9 @@ bool CEdiSocket::Drive() {
     }
     std::uint64_t wait = ~std::uint64_t{0};
     SteadyClock::time_point deadline{};
+    // The window of the lowest-speed rule: open only while file data is awaited.
+    std::optional<SteadyClock::time_point> windowStart;
+    std::uint64_t windowBytes = 0;
     for (;;) {
         if (engine_.HasOutput()) {
             WriteOutput();
@@ -176,6 +179,23 @@ bool CEdiSocket::Drive() {
         if (Cancelled()) {
             engine_.Cancel();
             break;
+        }
+        if (low_speed_bytes_ > 0 && low_speed_seconds_ > 0 &&
+            engine_.CurrentWait() == SessionEngine::Wait::FileData) {
+            const auto now = SteadyClock::now();
+            if (!windowStart) {
+                windowStart = now;
+                windowBytes = 0;
+            } else if (now - *windowStart >= std::chrono::seconds(low_speed_seconds_)) {
+                if (windowBytes < std::uint64_t(low_speed_bytes_ * low_speed_seconds_)) {
+                    engine_.Fail(kHostTooSlow, 0);
+                    continue;
+                }
+                windowStart = now;
+                windowBytes = 0;
+            }
+        } else {
+            windowStart.reset();
         }
         if (engine_.WaitCount() != wait) {
             wait = engine_.WaitCount();
@@ -189,7 +209,7 @@ bool CEdiSocket::Drive() {
         int error = 0;
         const auto ready = socket_.Wait(false, SliceMs(deadline), &error);
         if (ready == TcpSocket::Ready::Yes) {
-            ReadInput();
+            windowBytes += ReadInput();
         } else if (ready == TcpSocket::Ready::Failed) {
             engine_.OnReadError(error);
         } else {

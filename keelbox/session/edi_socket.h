@@ -43,6 +43,13 @@ public:
     void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
     // Polled by every wait and before every file piece.
     void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+    // A file that arrives at fewer than bytesPerSecond, averaged over each window of that many
+    // seconds, fails as too slow (kHostTooSlow); a host that trickles would otherwise hold the
+    // line for ever, each byte restarting the wait. Either 0 turns the rule off.
+    void SetLowSpeed(std::int64_t bytesPerSecond, std::int64_t seconds) {
+        low_speed_bytes_ = bytesPerSecond;
+        low_speed_seconds_ = seconds;
+    }
 
     const std::string& HostName() const { return displayName_; }
     int TimeoutSeconds() const { return timeoutSeconds_; }
@@ -79,7 +86,8 @@ public:
 private:
     bool Drive();
     bool WriteOutput();
-    bool ReadInput();
+    // The bytes read; 0 when the connection ended or failed (the engine is told).
+    std::size_t ReadInput();
     bool Cancelled() const { return cancelled_ && cancelled_(); }
     void Pump() const {
         if (pump_) pump_();
@@ -92,6 +100,7 @@ private:
     std::uint16_t port_ = 7324;
     std::string displayName_;
     int timeoutSeconds_ = kDefaultSessionTimeout;
+    std::int64_t low_speed_bytes_ = 0, low_speed_seconds_ = 0;
     std::function<void()> pump_;
     std::function<bool()> cancelled_;
 };

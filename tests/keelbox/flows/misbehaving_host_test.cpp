@@ -154,6 +154,26 @@ TEST_F(MisbehavingHostTest, FileAnnouncedWithSizeZeroIsRefusedAndNoBatchFollows)
     EXPECT_TRUE(script.finished);  // the run still logged out
 }
 
+TEST_F(MisbehavingHostTest, AHostThatTricklesIsLeftAsTooSlow) {
+    // One byte every 50 ms keeps every wait alive; the lowest-speed rule (here 100 bytes a
+    // second over one second) ends the download and says why.
+    test::HostScript script;
+    script.key = &test::HostKey();
+    script.deliverContent = std::string(400, 'x');
+    script.tricklePause = std::chrono::milliseconds(50);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        HostThread host(script);
+        Configure("APT0002", "secret2", host.Port(), "30");
+        SetInteger(kRoot, kComm, "LOW-SPEED-LIMIT", 100);
+        SetInteger(kRoot, kComm, "LOW-SPEED-TIME", 1);
+        const RunOutcome r = Run(OpKind::Receive);
+        EXPECT_EQ(r.receive, receive_result::kTransferFailed);
+    }
+    EXPECT_TRUE(Said(ErrorText(kHostTooSlow)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+}
+
 TEST_F(MisbehavingHostTest, BrokenSecondHeaderKeepsTheBatch) {
     test::HostScript script;
     script.key = &test::HostKey();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 namespace keelbox::test {
 namespace {
@@ -157,12 +158,18 @@ private:
         if (!answer) return false;
         s_.documents.push_back(*answer);
         if (HostElement(*answer, "TYPE") != "ACK") return true;
+        if (s_.tricklePause.count() > 0) {
+            for (char byte : file) {
+                if (::send(fd_, &byte, 1, MSG_NOSIGNAL) != 1) return false;  // the client hung up
+                std::this_thread::sleep_for(s_.tricklePause);
+            }
+        }
         if (s_.stallAfter < file.size()) {
             WriteAll(fd_, file.substr(0, s_.stallAfter));
             DrainUntilClosed(fd_);
             return false;
         }
-        WriteAll(fd_, file);
+        if (s_.tricklePause.count() == 0) WriteAll(fd_, file);
         if (!receiptAck) return true;
         auto ack = ReadPacket();
         if (!ack) return false;

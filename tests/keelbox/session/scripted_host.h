@@ -1,4 +1,6 @@
 #pragma once
+
+#include <chrono>
 // A small EDI host for the session tests: it runs one session on a connected descriptor with
 // blocking reads and writes, using OpenSSL for its side of the key exchange (the private key
 // opens the envelope) and for SEED under the session key. What it received is kept for the
@@ -22,6 +24,9 @@ struct HostScript {
     // Only this many bytes of the encrypted file go out; then the host waits for the client
     // to hang up.
     std::size_t stallAfter = static_cast<std::size_t>(-1);
+    // When set, the encrypted file goes out one byte at a time with this pause between bytes,
+    // as a host that trickles; the host stops as soon as the client hangs up.
+    std::chrono::milliseconds tricklePause{0};
     // Accepts the connection but never answers.
     bool silent = false;
 
