@@ -28,10 +28,15 @@ private:
     QString error_;
 };
 
+// The store's own words for a failure, put in plain Korean where the clerk can act on them: a
+// full disk names the folder of the program's data. Other words are kept as they are.
+QString StoreFailureInKorean(const QString& storeWords, const QString& dataFolder);
+
 // Shown when a change of several rows failed and was undone as a whole.
 inline QString StoreChangeUndoneMessage() {
-    return QStringLiteral("자료를 저장하는 중 오류가 발생하여 이번 작업으로 바뀐 내용을 모두 "
-                          "취소했습니다.");
+    return QStringLiteral(
+        "자료를 저장하는 중 오류가 발생하여 이번 작업으로 바뀐 내용을 모두 "
+        "취소했습니다.");
 }
 
 }  // namespace wardbank

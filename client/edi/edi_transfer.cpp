@@ -199,7 +199,8 @@ bool EdiTransfer::Build() {
         build_failed_ = true;
         ctx_.Log(Caption() + Text(" 송신 자료 생성 실패: ") + built.failure, true);
         SetStatus(Text("송신 자료 생성중 오류가 발생하였습니다."), true);
-        ctx_.messages.ErrorBox(Text("송신 자료 생성중 오류가 발생하였습니다.\r\r") + built.failure);
+        ctx_.messages.ErrorBox(Text("송신 자료 생성중 오류가 발생하였습니다.\r\r") +
+                               StoreFailureInKorean(built.failure, paths_.DataFolder));
         return false;
     }
     built_batches_ = built.batches;
@@ -374,6 +375,15 @@ bool EdiTransfer::MarkSent() {
     const QString table = apt1 ? QStringLiteral("Apt2") : QStringLiteral("Apt1");
     ctx_.Log(u'"' + table + Text("\"의 송신 상태 기록 실패. ") + detail + tx.Error(), true);
     SetStatus(u'"' + table + Text("\"의 송신 상태 기록 실패."), true);
+    ctx_.messages.ErrorBox(u'"' + table + Text("\"의 송신 상태 기록 실패.\r\r") +
+                           StoreFailureInKorean(detail + tx.Error(), paths_.DataFolder));
+    // The bank has the batches but the tables cannot say so: the journal says they are
+    // unclear now, not at the next start, so no run of this program sends them again.
+    QString error;
+    if (!journal.Close(built_batches_, TJournalState::Unclear, Now(), &error))
+        ctx_.Log(Text("송신 기록을 닫을 수 없습니다: ") + error, true);
+    send_unclear_ = true;
+    ctx_.messages.ErrorBox(UnclearSendMessage(built_batches_));
     return false;
 }
 
@@ -429,7 +439,9 @@ void EdiTransfer::Apply() {
         QStringList unread = result.unknown;
         if (result.unsplitBatch) unread << UnsplitBatchName();
         ctx_.messages.ErrorBox(UnreadableAnswerMessage(
-            result.failed ? result.failure : unread.join(QStringLiteral(", ")), paths_.RecvFolder));
+            result.failed ? StoreFailureInKorean(result.failure, paths_.DataFolder)
+                          : unread.join(QStringLiteral(", ")),
+            paths_.RecvFolder));
     } else {
         SetStatus(lines_.empty() ? Text("수신된 이체결과 자료가 없습니다.")
                                  : Text("수신된 자료의 처리가 완료되었습니다."));

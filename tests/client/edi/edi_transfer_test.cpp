@@ -321,6 +321,27 @@ TEST_F(EdiTransferTest, MarkingSentIsAllOrNothingOverBothTables) {
     EXPECT_FALSE(log_.filter(QStringLiteral("[에러] \"Apt2\"의 송신 상태 기록 실패.")).isEmpty());
 }
 
+TEST_F(EdiTransferTest, AFullDiskAfterTheSendIsToldInKoreanAndTheBatchesAreUnclearAtOnce) {
+    ReadyBatches();
+    Exec(
+        "CREATE TRIGGER disk_full BEFORE UPDATE ON Apt1 WHEN NEW.State = 2 BEGIN SELECT "
+        "RAISE(ABORT, 'database or disk is full'); END");
+    EdiTransfer flow = Flow(kModeSend);
+    flow.Activate();
+    flow.PressSend();
+    EXPECT_FALSE(flow.SendSucceeded());
+    EXPECT_TRUE(flow.SendUnclear());
+    const std::vector<QString> told = messages_.Texts();
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(told[told.size() - 2].contains(QStringLiteral("디스크에 빈 공간이 없어")))
+        << told[told.size() - 2].toStdString();
+    EXPECT_EQ(told.back(), UnclearSendMessage({first_, second_}));
+    // Final now: no entry of this run is left "sending" for the next start to find.
+    EXPECT_EQ(SendJournal(dm_).OpenEntries().size(), 2u);
+    for (const TJournalEntry& e : SendJournal(dm_).OpenEntries())
+        EXPECT_EQ(e.state, TJournalState::Unclear);
+}
+
 TEST_F(EdiTransferTest, NothingToSendAsksWhetherToReceiveOnly) {
     struct Case {
         Answer answer;
