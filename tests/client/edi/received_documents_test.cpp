@@ -14,11 +14,14 @@ using wbtest::Trailer;
 
 class ReceivedTest : public wbtest::EdiFixture {
 protected:
+    // Applies what waits; the grid lines and the notes of this run are kept.
     TReceiveResult Process() {
         lines_.clear();
+        notes_.clear();
         return ProcessReceivedFiles({dm_, messages_, recv_, QDate(2026, 12, 14),
                                      [this](const TEdiInfo& i) { lines_.push_back(i); }, &summary_,
-                                     Context().log});
+                                     Context().log,
+                                     [this](const QString& n) { notes_.push_back(n); }});
     }
     int SentBatch(int aptId) {
         Exec(QStringLiteral("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, TotNo) VALUES "
@@ -34,6 +37,7 @@ protected:
             .toString();
     }
     std::vector<TEdiInfo> lines_;
+    std::vector<QString> notes_;
     TBankMadeSummary summary_;
 };
 
@@ -169,23 +173,18 @@ TEST_F(ReceivedTest, ASkippedBlockIsToldAndItsBadFieldsDoNotStopTheDocument) {
     AddRow(3, "101", "1", 10000);
     std::string foreign = Ap400Head("OTHER01", "2026-1-3", 3);  // its date is no date
     foreign.replace(94, 4, "ABCD");                             // nor its batch number
-    std::vector<QString> notes;
     WriteDocument("AP400", foreign +
                                Ap400Row("남의마을", "1단지", "1", "1", "11", 500, "Y", "0000") +
                                Ap400Row("남의마을", "1단지", "1", "2", "11", 500, "Y", "0000") +
                                Trailer() + Ap400Head("APT0001", "20261213", 3) +
                                Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
                                Trailer());
-    lines_.clear();
-    const TReceiveResult result =
-        ProcessReceivedFiles({dm_, messages_, recv_, QDate(2026, 12, 14),
-                              [this](const TEdiInfo& i) { lines_.push_back(i); }, &summary_,
-                              Context().log, [&notes](const QString& n) { notes.push_back(n); }});
+    const TReceiveResult result = Process();
     ASSERT_FALSE(result.failed) << result.failure.toStdString();
     EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Y3"}));
     const QString said = SkippedBlockMessage("AP400", {QStringLiteral("OTHER01"), 2});
     EXPECT_TRUE(said.contains("OTHER01") && said.contains(QStringLiteral("2건")));
-    EXPECT_EQ(notes, std::vector<QString>{said});
+    EXPECT_EQ(notes_, std::vector<QString>{said});
     EXPECT_TRUE(log_.contains(QStringLiteral("[에러] ") + said)) << log_.join('\n').toStdString();
     ASSERT_EQ(lines_.size(), 1u);
 }
@@ -211,22 +210,13 @@ TEST_F(ReceivedTest, OnlyDocumentsNamedForTheInstitutionsAreTakenWhenPresent) {
     EXPECT_EQ(Files(recv_), QStringList({"AP200", "EDIBATCH", "STRAY"}));
     // Without a file of a receive-document name, every file is taken; one that is no
     // document of this program stays where it is, named, never moved aside unread.
-    std::vector<QString> notes;
-    const TReceiveResult result =
-        ProcessReceivedFiles({dm_,
-                              messages_,
-                              recv_,
-                              QDate(2026, 12, 14),
-                              {},
-                              &summary_,
-                              Context().log,
-                              [&notes](const QString& n) { notes.push_back(n); }});
+    const TReceiveResult result = Process();
     // An unsplit batch is left for the library, which splits it at the next receive.
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(result.unknown, QStringList({"STRAY"}));
     EXPECT_TRUE(result.unsplitBatch);
     EXPECT_EQ(Files(recv_), QStringList({"EDIBATCH", "STRAY"}));
-    EXPECT_EQ(notes, std::vector<QString>{UnknownDocumentMessage("STRAY")});
+    EXPECT_EQ(notes_, std::vector<QString>{UnknownDocumentMessage("STRAY")});
 }
 
 TEST_F(ReceivedTest, UnknownInstitutionAndForeignBatchAreSkippedNeverMisapplied) {
@@ -346,24 +336,15 @@ TEST_F(ReceivedTest, AnswersTheOfficeMustNoticeAreAppliedAndTold) {
                                Ap400Row("푸른마을", "1단지", "101", "1", "11", 10000, "Y", "0000") +
                                Ap400Row("푸른마을", "1단지", "101", "2", "11", 25000, "Y", "0000") +
                                Trailer());
-    std::vector<QString> notes;
-    const TReceiveResult result =
-        ProcessReceivedFiles({dm_,
-                              messages_,
-                              recv_,
-                              QDate(2026, 12, 14),
-                              {},
-                              &summary_,
-                              Context().log,
-                              [&notes](const QString& n) { notes.push_back(n); }});
+    const TReceiveResult result = Process();
     ASSERT_FALSE(result.failed) << result.failure.toStdString();
     EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Y3", "Y3"}));
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_TRUE(notes[0].contains(QStringLiteral("2건"))) << notes[0].toStdString();
-    EXPECT_TRUE(notes[0].contains(QStringLiteral("송신완료로 기록되지 않은")));
-    EXPECT_TRUE(notes[0].contains(QStringLiteral("101동 2호")) &&
-                notes[0].contains(QStringLiteral("25,000원")) &&
-                notes[0].contains(QStringLiteral("20,000원")));
+    ASSERT_EQ(notes_.size(), 1u);
+    EXPECT_TRUE(notes_[0].contains(QStringLiteral("2건"))) << notes_[0].toStdString();
+    EXPECT_TRUE(notes_[0].contains(QStringLiteral("송신완료로 기록되지 않은")));
+    EXPECT_TRUE(notes_[0].contains(QStringLiteral("101동 2호")) &&
+                notes_[0].contains(QStringLiteral("25,000원")) &&
+                notes_[0].contains(QStringLiteral("20,000원")));
     EXPECT_EQ(log_.filter(QStringLiteral("자료번호 3")).size(), 2);
 }
 
