@@ -1,6 +1,7 @@
 #include "keelbox/receive/batch_split.h"
 
 #include <array>
+#include <cerrno>
 #include <system_error>
 
 #include "keelbox/frame/file_io.h"
@@ -62,6 +63,7 @@ private:
     bool Unpack(const std::filesystem::path& packed, const std::filesystem::path& unpacked,
                 std::uint64_t expected);
     int Finish();
+    void NoticeWriteFailure(const char* words, const std::filesystem::path& file);
 
     std::filesystem::path RecvDir() const { return PathFromCp949(c_.user.recvDir); }
     std::filesystem::path ResultDir() const { return PathFromCp949(c_.user.resultDir); }
@@ -130,12 +132,12 @@ std::optional<int> Splitter::StoreBody(const BatchHeader& header, std::string_vi
         return split_result::kFormatError;
     }
     if (!WriteAll(out.get(), body)) {
-        c_.router.Notice("수신파일 생성오류![RW]");
+        NoticeWriteFailure("수신파일 생성오류![RW]", written);
         return split_result::kNothingOrCopyFailed;
     }
     if (!CloseFile(out)) {
         // What could not be written out is not stored: the document counts as lost.
-        c_.router.Notice("File close error 1 [RP]");
+        NoticeWriteFailure("File close error 1 [RP]", written);
         return split_result::kNothingOrCopyFailed;
     }
     if (header.compressed && !Unpack(written, target.path, *header.plainLength)) {
@@ -157,6 +159,17 @@ bool Splitter::Unpack(const std::filesystem::path& packed, const std::filesystem
     RemoveQuietly(packed);
     std::optional<std::uint64_t> size = FileSize(unpacked);
     return size && *size == expected;
+}
+
+void Splitter::NoticeWriteFailure(const char* words, const std::filesystem::path& file) {
+    // A full disk is what the clerk can act on: it is said in words, with the folder.
+    if (errno == ENOSPC)
+        c_.router.Notice(
+            Format("디스크에 빈 공간이 없어 수신 자료를 저장하지 못했습니다 (%s). "
+                   "받은 자료는 그대로 두었습니다.",
+                   PathText(file.parent_path()).c_str()));
+    else
+        c_.router.Notice(words);
 }
 
 int Splitter::Finish() {

@@ -60,6 +60,18 @@ TEST_F(SplitTest, TagIsMatchedWithoutRegardToCaseAndTheBatchNameToo) {
     EXPECT_FALSE(InRecv("edibatch"));
 }
 
+TEST_F(SplitTest, AFullDiskKeepsTheBatchAndSaysSo) {
+    // The working file lands on a device that is always full, as a full disk would be.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    WriteBatch(PlainDoc("AP400", "rows\r\n"));
+    std::filesystem::create_symlink("/dev/full", recv_ / "batchedi");
+    EXPECT_LT(Split(), 1);
+    const std::vector<std::string> said = Notices();
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("디스크에 빈 공간이 없어"), std::string::npos) << said.back();
+    EXPECT_TRUE(InRecv("EDIBATCH"));  // kept for the next run
+}
+
 TEST_F(SplitTest, MissingOrEmptyBatch) {
     EXPECT_EQ(Split(), split_result::kNoBatch);
     WriteBatch("");
