@@ -111,6 +111,24 @@ TEST_F(SendGuardTest, EveryHandActionOnAnUnclearBatchIsRefused) {
     }
 }
 
+TEST_F(SendGuardTest, DeletingABatchThatWasSentKeepsItsJournal) {
+    const int id = AddBatch(2, "2026-12-13", {{"11", 1000}});
+    SendJournal journal(dm_);
+    const QDateTime now(QDate(2026, 12, 12), QTime(10, 0));
+    ASSERT_TRUE(journal.Begin({id}, "digest", now, nullptr));
+    ASSERT_TRUE(journal.Close({id}, TJournalState::Sent, now, nullptr));
+    BatchList list(Context());
+    list.Open();
+    messages_.answers = {Answer::Yes, Answer::Yes};
+    list.Delete();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Apt1").toInt(), 0);
+    EXPECT_EQ(
+        Column(
+            QStringLiteral("SELECT State FROM SendJournal WHERE AptID = %1 ORDER BY Id").arg(id)),
+        QStringList({"sending", "sent"}));
+    EXPECT_GT(dm_.NextAptId(), id);
+}
+
 TEST_F(SendGuardTest, HeldResolvedAndReleasedCannotGoOutASecondTime) {
     // The old path to a second charge: hold the unclear batch, resolve it "delivered" (which
     // matched nothing while held), release it, send again. Holding is refused now, and a
