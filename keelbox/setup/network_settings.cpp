@@ -25,6 +25,14 @@ void Write(Settings& settings, std::string_view name, std::int64_t entry, std::s
     (void)settings.WriteText(kComm, NumberedName(name, entry), platform::text::ToCp949(utf8));
 }
 
+// Digits only, and few enough to be a number.
+bool WholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > std::size_t(kLowSpeedLimitDigits)) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string_view> HostEntryName(std::int64_t n) {
@@ -39,6 +47,9 @@ HostForm LoadHostEntry(const Settings& settings, std::int64_t entry) {
     form.port = StoredOrFactory(settings, "HOST-PORT", "HOST-PORTDEF", form.entry);
     form.timeout = StoredOrFactory(settings, "HOST-TIMEOUT", "HOST-TIMEOUTDEF", form.entry);
     if (form.timeout.empty()) form.timeout = kFallbackHostTimeout;
+    const CommSettings comm = settings.ReadComm();
+    form.lowSpeedLimit = std::to_string(comm.lowSpeedLimit);
+    form.lowSpeedTime = std::to_string(comm.lowSpeedTime);
     return form;
 }
 
@@ -67,6 +78,8 @@ bool SaveNetworkForm(const HostForm& form, Settings& settings, View& view) {
         refusal = kNoHostTimeout;
     else if (form.address.empty())
         refusal = kNoHostAddress;
+    else if (!WholeNumber(form.lowSpeedLimit) || !WholeNumber(form.lowSpeedTime))
+        refusal = kNoLowSpeed;
     if (!refusal.empty()) {
         view.ShowMessageBox(std::string(refusal), MessageIcon::Information);
         return false;
@@ -76,6 +89,8 @@ bool SaveNetworkForm(const HostForm& form, Settings& settings, View& view) {
     Write(settings, "HOST-IP", entry, form.address);
     Write(settings, "HOST-PORT", entry, form.port);
     Write(settings, "HOST-TIMEOUT", entry, form.timeout);
+    (void)settings.WriteInteger(kComm, "LOW-SPEED-LIMIT", std::stoll(form.lowSpeedLimit));
+    (void)settings.WriteInteger(kComm, "LOW-SPEED-TIME", std::stoll(form.lowSpeedTime));
     return true;
 }
 

@@ -50,6 +50,16 @@ NetworkSettingsWindow::NetworkSettingsWindow(Settings& settings, View& view, QWi
     form->addRow(QStringLiteral("서버주소 :"), address_);
     form->addRow(QStringLiteral("포트 :"), port_);
     form->addRow(QStringLiteral("대기시간 :"), timeoutRow);
+    lowSpeedLimit_ = Field(this, "lowSpeedLimit", kLowSpeedLimitDigits);
+    lowSpeedTime_ = Field(this, "lowSpeedTime", kLowSpeedLimitDigits);
+    DigitsOnly(lowSpeedLimit_);
+    DigitsOnly(lowSpeedTime_);
+    auto* lowSpeedRow = new QHBoxLayout;
+    lowSpeedRow->addWidget(lowSpeedLimit_);
+    lowSpeedRow->addWidget(new QLabel(QStringLiteral("바이트/초, "), this));
+    lowSpeedRow->addWidget(lowSpeedTime_);
+    lowSpeedRow->addWidget(new QLabel(QStringLiteral("초 평균"), this));
+    form->addRow(QStringLiteral("최저 전송속도 :"), lowSpeedRow);
     defaults_ = new QPushButton(QStringLiteral("기본값"), this);
     defaults_->setObjectName("defaults");
     auto* buttons = new QHBoxLayout;
@@ -75,6 +85,8 @@ void NetworkSettingsWindow::Show(const HostForm& form) {
     ShowLimited(address_, Q(form.address), kHostAddressLimit);
     ShowLimited(port_, Q(form.port), kHostPortLimit);
     ShowLimited(timeout_, Q(form.timeout), kHostTimeoutLimit);
+    ShowLimited(lowSpeedLimit_, Q(form.lowSpeedLimit), kLowSpeedLimitDigits);
+    ShowLimited(lowSpeedTime_, Q(form.lowSpeedTime), kLowSpeedLimitDigits);
 }
 
 HostForm NetworkSettingsWindow::Taken() const {
@@ -83,6 +95,8 @@ HostForm NetworkSettingsWindow::Taken() const {
     form.address = Utf8Of(address_->text().trimmed());
     form.port = Utf8Of(port_->text());
     form.timeout = Utf8Of(timeout_->text());
+    form.lowSpeedLimit = Utf8Of(lowSpeedLimit_->text());
+    form.lowSpeedTime = Utf8Of(lowSpeedTime_->text());
     return form;
 }
 

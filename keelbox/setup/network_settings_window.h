@@ -37,6 +37,7 @@ private:
     QLineEdit* address_;
     QLineEdit* port_;
     QLineEdit* timeout_;
+    QLineEdit *lowSpeedLimit_, *lowSpeedTime_;
     QPushButton* defaults_;
     QPushButton* ok_;
     QPushButton* cancel_;

@@ -70,6 +70,8 @@ TEST_F(NetworkSettingsTest, OkRefusesAnEmptyFieldInItsOrderAndWritesNothing) {
         {{0, "10.0.0.1", "", "120"}, kNoHostPort},
         {{1, "", "7334", ""}, kNoHostTimeout},
         {{1, "", "7334", "120"}, kNoHostAddress},
+        {{1, "h", "7334", "120", "", "60"}, kNoLowSpeed},
+        {{1, "h", "7334", "120", "256", "1분"}, kNoLowSpeed},
     };
     for (const Case& c : cases) {
         view_.events.clear();
@@ -99,6 +101,11 @@ TEST_F(NetworkSettingsTest, OkWritesTheEntryAndFactoryValuesLoadAfterDefaults) {
     EXPECT_EQ(Stored("HOST-IPDEF1"), std::string(kFactoryHostAddress));
     EXPECT_EQ(Stored("HOST-IP1"), "호스트.example");  // the entry itself only changes on OK
     EXPECT_EQ(RestoreFactoryHost(s, 0).port, "7324");
+    // The lowest speed is the same for every entry, and the download reads what OK wrote.
+    ASSERT_TRUE(SaveNetworkForm({1, "h", "7334", "60", "1000", "30"}, s, view_));
+    EXPECT_EQ(s.ReadComm().lowSpeedLimit, 1000);
+    EXPECT_EQ(s.ReadComm().lowSpeedTime, 30);
+    EXPECT_EQ(LoadHostEntry(s, 0).lowSpeedLimit, "1000");
 }
 
 }  // namespace
