@@ -122,6 +122,15 @@ int TDM1::NextId(const QString& table, const QString& field) const {
     return q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
 }
 
+std::optional<bool> TDM1::HasTable(const QString& name) const {
+    if (connection_name_.isEmpty()) return std::nullopt;
+    QSqlQuery q(Database());
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(name);
+    if (!q.exec()) return std::nullopt;
+    return q.next();
+}
+
 int TDM1::NextAptId() const {
     if (connection_name_.isEmpty()) return 0;
     QSqlDatabase db = Database();
@@ -132,9 +141,7 @@ int TDM1::NextAptId() const {
     QString highest = QStringLiteral(
         "SELECT MAX(n) FROM (SELECT MAX(AptID) AS n FROM Apt1 UNION ALL SELECT Last FROM "
         "BatchNumberMark");
-    if (q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                              "'SendJournal'")) &&
-        q.next())
+    if (HasTable(QStringLiteral("SendJournal")).value_or(false))
         highest += QStringLiteral(" UNION ALL SELECT MAX(AptID) FROM SendJournal");
     if (!q.exec(highest + u')') || !q.next()) return 0;
     const int next = q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;

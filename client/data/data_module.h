@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace wardbank {
 
@@ -43,6 +44,10 @@ public:
     // Max(field) + 1 over the table; 1 for an empty table. Table and field must be names of
     // the schema (they cannot be bound); anything else gives 0. Errors give 0 as well.
     int NextId(const QString& table, const QString& field) const;
+    // Whether the database holds a table of that name (the journal's tables are made on first
+    // use); nothing when it cannot be told.
+    std::optional<bool> HasTable(const QString& name) const;
+
     // The number of a new batch: above every number a batch has ever had, the batches of the
     // table, of the send journal and the highest number handed out before, so a deleted
     // batch's number never comes back (its journal entries would pass to the new batch).

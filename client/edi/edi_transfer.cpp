@@ -266,12 +266,15 @@ void EdiTransfer::CloseJournalAfterFailedSend() {
     // says that none of it went out.
     const std::optional<int> stage = calls_ ? calls_->LastSendStage() : std::optional<int>(0);
     const bool unclear = !stage || *stage > 0;
+    CloseJournal(unclear ? TJournalState::Unclear : TJournalState::Failed);
+}
+
+void EdiTransfer::CloseJournal(TJournalState state) {
     SendJournal journal(ctx_.data);
     QString error;
-    if (!journal.Close(built_batches_, unclear ? TJournalState::Unclear : TJournalState::Failed,
-                       Now(), &error))
+    if (!journal.Close(built_batches_, state, Now(), &error))
         ctx_.Log(Text("송신 기록을 닫을 수 없습니다: ") + error, true);
-    if (!unclear) return;
+    if (state != TJournalState::Unclear) return;
     send_unclear_ = true;
     ctx_.Log(UnclearSendMessage(built_batches_).replace(u'\r', u' '), true);
     ctx_.messages.ErrorBox(UnclearSendMessage(built_batches_));
@@ -379,11 +382,7 @@ bool EdiTransfer::MarkSent() {
                            StoreFailureInKorean(detail + tx.Error(), paths_.DataFolder));
     // The bank has the batches but the tables cannot say so: the journal says they are
     // unclear now, not at the next start, so no run of this program sends them again.
-    QString error;
-    if (!journal.Close(built_batches_, TJournalState::Unclear, Now(), &error))
-        ctx_.Log(Text("송신 기록을 닫을 수 없습니다: ") + error, true);
-    send_unclear_ = true;
-    ctx_.messages.ErrorBox(UnclearSendMessage(built_batches_));
+    CloseJournal(TJournalState::Unclear);
     return false;
 }
 

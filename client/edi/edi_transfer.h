@@ -13,6 +13,7 @@
 #include "client/edi/edi_calls.h"
 #include "client/edi/edi_info.h"
 #include "client/edi/received_documents.h"
+#include "client/edi/send_journal.h"
 #include "client/settings/paths.h"
 #include "client/transfer/transfer_context.h"
 
@@ -95,6 +96,8 @@ private:
     QDateTime Now() const;
     bool JournalSend();
     void CloseJournalAfterFailedSend();
+    // Closes this run's entries; "unclear" is also logged and told.
+    void CloseJournal(TJournalState state);
     void ApplyLeftovers();
     void Notify();
     bool Build();

@@ -21,6 +21,7 @@
 #include "client/transfer/sql_steps.h"
 #include "platform/fs/fs.h"
 #include "platform/text/cp949.h"
+#include "platform/text/fixed_width.h"
 
 namespace wardbank {
 
@@ -85,40 +86,17 @@ std::string_view FieldBytes(const std::string& record, std::size_t offset, std::
     return std::string_view(record).substr(offset, width);
 }
 
-// A number field read from its bytes; blanks around the digits are allowed.
+// A number field read from its bytes; blanks around the digits are allowed. Anything else is
+// refused with the field's text.
 qint64 DigitsField(const std::string& record, std::size_t offset, std::size_t width,
                    const char* what) {
-    const std::string_view digits = TrimmedBytes(FieldBytes(record, offset, width));
-    bool ok = !digits.empty() && digits.size() <= 18;
-    qint64 value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') ok = false;
-        value = value * 10 + (c - '0');
-    }
-    if (!ok) return NumberField(record, offset, width, what);  // throws with the field's text
-    return value;
+    if (const auto value = platform::text::NumberAt(record, offset, width)) return *value;
+    return NumberField(record, offset, width, what);  // throws, or reads other white space
 }
-
-// The stored text of a row field as the bank writes it: CP949 bytes, trimmed. Place names
-// repeat through a batch, so each is converted once.
-class Cp949Cache {
-public:
-    const std::string& Trimmed(std::string_view utf8) { return memo_.ToCp949(TrimmedBytes(utf8)); }
-
-private:
-    platform::text::Cp949Memo memo_;
-};
 
 // Whether a bank code, read as a number, is the client bank's own (35).
 bool IsOwnBank(std::string_view code) {
-    code = TrimmedBytes(code);
-    int value = 0;
-    if (code.empty() || code.size() > 9) return false;
-    for (char c : code) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value == 35;
+    return platform::text::NumberAt(code, 0, code.size()) == 35;
 }
 
 // The place of a row and the transfer date, as the bank's answer names it: apartment,
@@ -306,7 +284,7 @@ private:
         while ((step = load_.Step()) == SqliteStatement::TStep::Row) {
             key.clear();
             for (int column = 1; column <= 4; ++column) {
-                key.append(places_.Trimmed(load_.Utf8(column)));
+                key.append(places_.ToCp949(TrimmedBytes(load_.Utf8(column))));
                 key.push_back(kKeySeparator);
             }
             key.append(load_.Utf8(5));
@@ -423,7 +401,7 @@ private:
     TBatchTotals totals_;
     TEdiInfo line_;
     std::unordered_map<std::string, Candidates> candidates_;
-    Cp949Cache places_;
+    platform::text::Cp949Memo places_;  // place names repeat through a batch
     std::string key_, scratch_;
     std::string today_;  // the processing date as the tables keep dates
     std::vector<int> block_batches_;

@@ -8,22 +8,10 @@
 
 namespace wardbank {
 
-namespace {
-
-bool JournalExists(TDM1& data, QString* error) {
-    QSqlQuery q(data.Database());
-    if (!RunStatement(q,
-                      QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                     "name = ?"),
-                      {QString::fromLatin1(kSendJournalTable)}, error))
-        return true;  // unknown: look, and fail there
-    return q.next();
-}
-
-}  // namespace
-
 std::vector<int> BatchesWithOpenSend(TDM1& data, const std::vector<int>& aptIds, QString* error) {
-    if (aptIds.empty() || !JournalExists(data, error)) return {};
+    if (aptIds.empty()) return {};
+    // No journal yet: nothing was ever sent from this database. Unknown: look, and fail there.
+    if (data.HasTable(QString::fromLatin1(kSendJournalTable)) == false) return {};
     std::vector<int> open;
     QSqlQuery q(data.Database());
     for (int id : aptIds) {

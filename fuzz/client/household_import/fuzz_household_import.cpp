@@ -18,6 +18,7 @@
 #include "client/main/scripted_messages.h"
 #include "client/transfer/file_conversion.h"
 #include "client/transfer/household_file.h"
+#include "fuzz/client/staged_database.h"
 #include "platform/clock/clock.h"
 #include "platform/text/cp949.h"
 
@@ -37,13 +38,8 @@ struct Store {
 
     Store() {
         messages.recordWaits = false;
-        const QString database = folder.path() + "/" + kDatabaseFileName;
-        if (!QFile::copy(QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"), database))
-            std::abort();
-        QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!data.Open(folder.path())) std::abort();
+        wbfuzz::OpenStagedDatabase(folder, data);
         QSqlQuery q(data.Database());
-        q.exec("PRAGMA synchronous = OFF");
         if (!q.exec("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State) VALUES (1, 'APT0001', "
                     "'2026-12-13', 1)"))
             std::abort();

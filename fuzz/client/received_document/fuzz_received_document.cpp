@@ -19,6 +19,7 @@
 #include "client/edi/received_documents.h"
 #include "client/edi/send_journal.h"
 #include "client/main/scripted_messages.h"
+#include "fuzz/client/staged_database.h"
 
 namespace {
 
@@ -31,13 +32,8 @@ struct Store {
 
     Store() {
         messages.recordWaits = false;
-        const QString database = folder.path() + "/" + kDatabaseFileName;
-        if (!QFile::copy(QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"), database))
-            std::abort();
-        QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!data.Open(folder.path())) std::abort();
+        wbfuzz::OpenStagedDatabase(folder, data);
         if (!SendJournal(data).Ready()) std::abort();  // its tables, as the first run makes them
-        Run("PRAGMA synchronous = OFF");
         Run("INSERT INTO UserCode (Name, APID, APIN, APOUT, APBCODE) VALUES ('관리사무소', "
             "'APT0001', 'AP400', 'AP300', 'NRB0000')");
     }
