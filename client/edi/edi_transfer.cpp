@@ -7,12 +7,12 @@
 
 #include "client/data/codes.h"
 #include "client/data/store_transaction.h"
-#include "client/edi/crash_points.h"
 #include "client/edi/send_builder.h"
 #include "client/edi/send_journal.h"
 #include "client/transfer/money.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/fs/fs.h"
+#include "platform/process/crash_point.h"
 
 namespace wardbank {
 
@@ -253,7 +253,7 @@ bool EdiTransfer::JournalSend() {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     if (journal.Begin(built_batches_, DocumentDigest(document), Now(), &error)) {
-        CrashPoint("after-journal");
+        platform::process::CrashPoint("after-journal");
         return true;
     }
     ctx_.Log(Text("송신 기록을 남길 수 없어 송신하지 않았습니다: ") + error, true);
@@ -315,11 +315,11 @@ bool EdiTransfer::Transfer() {
     }
     const QString failure = calls_ ? calls_->LastResultMessage() : KeelboxMissingMessage(QString());
     if (sending) {
-        CrashPoint("after-library");
+        platform::process::CrashPoint("after-library");
         if (sent) {
             SetStatus(Text("송신 상태를 기록합니다."));
             if (MarkSent()) {
-                CrashPoint("after-mark-sent");
+                platform::process::CrashPoint("after-mark-sent");
                 send_ok_ = true;
                 SetStatus(Caption() + Text(" 성공."));
                 Log();

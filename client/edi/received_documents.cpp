@@ -13,13 +13,13 @@
 #include "client/data/codes.h"
 #include "client/data/sqlite_statement.h"
 #include "client/data/store_transaction.h"
-#include "client/edi/crash_points.h"
 #include "client/edi/send_journal.h"
 #include "client/log/text.h"
 #include "client/transfer/money.h"
 #include "client/transfer/row_conversion.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/fs/fs.h"
+#include "platform/process/crash_point.h"
 #include "platform/text/cp949.h"
 #include "platform/text/fixed_width.h"
 
@@ -684,7 +684,7 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
             result.unknown << name;
             continue;
         }
-        if (!first) CrashPoint("between-documents");
+        if (!first) platform::process::CrashPoint("between-documents");
         first = false;
         QFile file(p.recvFolder + name);
         QString failure;
@@ -705,7 +705,7 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
             if (p.log)
                 p.log(Text("이미 반영한 수신 자료를 다시 반영하지 않았습니다: ") + name, true);
         } else if (ok) {
-            CrashPoint("before-apply");
+            platform::process::CrashPoint("before-apply");
             ok = ApplyDocument(p, name, bytes, digest, &failure);
         }
         if (!ok) {
@@ -714,7 +714,7 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
             result.failure = failure;
             return result;
         }
-        CrashPoint("after-apply");
+        platform::process::CrashPoint("after-apply");
         // Applied and journalled: the document leaves the receive folder. Should the move
         // fail, the journal still keeps it from being applied again.
         QFile done(p.recvFolder + name);

@@ -7,6 +7,7 @@
 #include "keelbox/frame/file_io.h"
 #include "keelbox/receive/batch_split.h"
 #include "platform/fs/fs.h"
+#include "platform/process/crash_point.h"
 
 namespace keelbox {
 namespace {
@@ -328,6 +329,7 @@ void TransferRun::FinishReceive() {
         receiveResult_ = 0;
         return;
     }
+    platform::process::CrashPoint("after-receipt");
     router_.Status("수신파일을 처리중입니다.");
     SplitContext split{user_, router_, flags_, services_.unzip};
     const int documents = SplitBatch(split);

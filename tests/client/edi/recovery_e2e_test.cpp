@@ -11,7 +11,7 @@
 #include <fstream>
 #include <map>
 
-#include "client/edi/crash_points.h"
+#include "platform/process/crash_point.h"
 #include "tests/client/edi/edi_fixture.h"
 #include "tests/support/host_process/host_process.h"
 #include "tools/demo/demo_folder.h"
@@ -115,14 +115,17 @@ TEST_P(Recovery, NoRowIsChargedTwiceAndEveryAnswerIsAppliedOnce) {
     const Cut cut = GetParam();
     StartHost(cut.dropAt);
     const int first = Cli({"sendreceive"}, cut.crashAt);
-    if (cut.crashAt) EXPECT_EQ(first, kCrashExitCode) << Std(output_);
+    if (cut.crashAt) {
+        EXPECT_EQ(first, platform::process::kCrashExitCode) << Std(output_);
+    }
     // A run that ended by itself left every send it opened final: none is still "sending".
-    if (!cut.crashAt)
+    if (!cut.crashAt) {
         EXPECT_EQ(Column("SELECT COUNT(*) FROM SendJournal j JOIN (SELECT AptID, MAX(Id) AS Id "
                          "FROM SendJournal GROUP BY AptID) l ON l.Id = j.Id WHERE j.State = "
                          "'sending'"),
                   QStringList({"0"}))
             << Std(output_);
+    }
 
     StartHost(nullptr);
     // The next start finds what the cut left; the clerk resolves it; runs go on until the
@@ -151,10 +154,10 @@ TEST_P(Recovery, NoRowIsChargedTwiceAndEveryAnswerIsAppliedOnce) {
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, Recovery,
     ::testing::Values(Cut{"after-journal", nullptr}, Cut{"after-library", nullptr},
-                      Cut{"after-mark-sent", nullptr}, Cut{"before-apply", nullptr},
-                      Cut{"after-apply", nullptr}, Cut{nullptr, "upload-begun"},
-                      Cut{nullptr, "upload-stored"}, Cut{nullptr, "batch-sent"},
-                      Cut{nullptr, "receipt-confirmed"}),
+                      Cut{"after-mark-sent", nullptr}, Cut{"after-receipt", nullptr},
+                      Cut{"before-apply", nullptr}, Cut{"after-apply", nullptr},
+                      Cut{nullptr, "upload-begun"}, Cut{nullptr, "upload-stored"},
+                      Cut{nullptr, "batch-sent"}, Cut{nullptr, "receipt-confirmed"}),
     [](const ::testing::TestParamInfo<Cut>& info) {
         std::string name = info.param.crashAt ? std::string("crash_") + info.param.crashAt
                                               : std::string("drop_") + info.param.dropAt;

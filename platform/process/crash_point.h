@@ -6,14 +6,15 @@
 //
 // Steps of a send: "after-journal" (entries written, library not called), "after-library"
 // (library returned, nothing recorded yet), "after-mark-sent" (batches marked and journalled).
-// Steps of a receive: "before-apply" (document read, nothing applied), "after-apply" (applied
-// and journalled, document still in the receive folder), "between-documents".
+// Steps of a receive: "after-receipt" (the library has the batch and told the host, nothing
+// split yet), "before-apply" (document read, nothing applied), "after-apply" (applied and
+// journalled, document still in the receive folder), "between-documents".
 
-namespace wardbank {
+namespace platform::process {
 
 inline constexpr int kCrashExitCode = 86;
 
 // Ends the process when WARDBANK_CRASH_AT names this step.
 void CrashPoint(const char* step);
 
-}  // namespace wardbank
+}  // namespace platform::process

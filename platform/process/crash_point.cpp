@@ -1,10 +1,10 @@
-#include "client/edi/crash_points.h"
+#include "platform/process/crash_point.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace wardbank {
+namespace platform::process {
 
 void CrashPoint(const char* step) {
     static const char* const wanted = std::getenv("WARDBANK_CRASH_AT");
@@ -14,4 +14,4 @@ void CrashPoint(const char* step) {
     std::_Exit(kCrashExitCode);
 }
 
-}  // namespace wardbank
+}  // namespace platform::process
