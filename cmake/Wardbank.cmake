@@ -38,13 +38,14 @@ function(wb_stage target)
     BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 
-# wb_test(name LABEL unit|ui|e2e SOURCES ... [LIBS ...] [ENV ...] [NETNS])
+# wb_test(name LABEL unit|ui|e2e SOURCES ... [LIBS ...] [ENV ...] [NETNS | SMALL_DISK])
 # One GoogleTest (or Qt Test, with NO_GTEST) executable registered with CTest. Every test
 # gets a registry file and a scratch folder of its own. NETNS runs it in a network namespace
 # of its own with only a loopback interface, for tests that need fixed ports: tests running
-# side by side never meet on them.
+# side by side never meet on them. SMALL_DISK gives it a small file system of its own to fill
+# (WB_SMALL_DISK; see tests/support/small_disk.sh).
 function(wb_test name)
-  cmake_parse_arguments(T "NO_GTEST;NETNS" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_GTEST;NETNS;SMALL_DISK" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -63,6 +64,9 @@ function(wb_test name)
   if(T_NETNS)
     add_test(NAME ${name} COMMAND unshare --map-root-user --net
       sh -c "ip link set lo up && exec \"$0\"" $<TARGET_FILE:${name}>)
+  elseif(T_SMALL_DISK)
+    add_test(NAME ${name} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/small_disk.sh
+      $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

@@ -53,22 +53,27 @@ UnattendedWindows::~UnattendedWindows() = default;
 void UnattendedWindows::Poll() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) Handle(window);
-    // The transfer window's progress list, as it grows.
-    if (transfer_) {
-        if (auto* list = transfer_->findChild<QListWidget*>(QStringLiteral("progressList"))) {
-            for (; progress_printed_ < list->count(); ++progress_printed_)
-                print_(QStringLiteral("[진행] ") + list->item(progress_printed_)->text());
-        }
-    }
+}
+
+void UnattendedWindows::FollowProgress(QWidget* transfer) {
+    transfer_ = transfer;
+    progress_printed_ = 0;
+    auto* list = transfer->findChild<QListWidget*>(QStringLiteral("progressList"));
+    if (!list) return;
+    // Each line as it is added: a poll could miss the last lines of a window that closes
+    // between two polls, and those are the ones that say how the transfer ended.
+    const auto printNew = [this, list] {
+        for (; progress_printed_ < list->count(); ++progress_printed_)
+            print_(QStringLiteral("[진행] ") + list->item(progress_printed_)->text());
+    };
+    printNew();
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this, printNew);
 }
 
 void UnattendedWindows::Handle(QWidget* window) {
     const QString name = window->objectName();
     if (name == QLatin1String("TransferDialog")) {
-        if (transfer_ != window) {
-            transfer_ = window;
-            progress_printed_ = 0;
-        }
+        if (transfer_ != window) FollowProgress(window);
         // A receive with conditions waits for its start button: the default conditions serve.
         auto* start = window->findChild<QPushButton*>(QStringLiteral("start"));
         if (start && start->isVisible() && start->isEnabled() && !handled_.contains(window)) {

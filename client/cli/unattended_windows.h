@@ -27,6 +27,8 @@ public:
 private:
     void Poll();
     void Handle(QWidget* window);
+    // Prints the transfer window's progress list, each line as it is added.
+    void FollowProgress(QWidget* transfer);
 
     std::function<void(const QString&)> print_;
     std::optional<Answer> answer_;

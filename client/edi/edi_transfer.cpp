@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include "client/data/codes.h"
@@ -58,6 +59,14 @@ QString UnreadableAnswerMessage(const QString& what, const QString& folder) {
                "파일은 %2에 그대로 두었습니다. 재수신으로 다시 받거나, 보관된 파일을 "
                "판매처에 알려 주십시오.")
         .arg(what, QDir::toNativeSeparators(folder));
+}
+
+QString UnstoredAnswerMessage(const QString& folder) {
+    return Text(
+               "은행에서 받은 자료를 저장하지 못했습니다. 디스크에 빈 공간이 있는지 "
+               "확인하십시오.\r\r받은 "
+               "자료는 %1에 그대로 두었고, 다음 송수신 때 먼저 처리합니다.")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 QString EarlierMark() {
@@ -339,8 +348,13 @@ bool EdiTransfer::Transfer() {
         ctx_.Log(Caption() + Text(" 수신한 자료를 나눌 수 없어 처리하지 않았습니다: ") +
                      paths_.RecvFolder,
                  true);
+        // A batch still waiting whole could not be written out (a full disk): the library
+        // splits it first on the next run. One it could not read was put aside.
+        const bool waitsWhole = QFileInfo::exists(paths_.RecvFolder + UnsplitBatchName());
         ctx_.messages.ErrorBox(
-            UnreadableAnswerMessage(calls_->LastResultMessage(), paths_.RecvFolder));
+            waitsWhole ? UnstoredAnswerMessage(paths_.RecvFolder)
+                       : UnreadableAnswerMessage(calls_->LastResultMessage(),
+                                                 paths_.RecvFolder + UnreadableBatchFolder()));
         return false;
     }
     if (mode_ == kModeSendReceive) return receive_ok_;

@@ -31,6 +31,8 @@ struct TEdiCells {
 TEdiCells EdiCells(const TEdiInfo& info);
 // Told when the bank's answer could not be read or applied: what, and where it was kept.
 QString UnreadableAnswerMessage(const QString& what, const QString& folder);
+// Told when the received batch could not be stored in its documents and waits whole in folder.
+QString UnstoredAnswerMessage(const QString& folder);
 // The mark of a line received by an earlier run.
 QString EarlierMark();
 

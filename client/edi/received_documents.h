@@ -65,6 +65,10 @@ inline QString UnsplitBatchName() {
     return QStringLiteral("EDIBATCH");
 }
 bool IsUnsplitBatch(const QString& name);
+// The folder of the receive folder where the library puts a received batch it cannot read.
+inline QString UnreadableBatchFolder() {
+    return QStringLiteral("Unreadable/");
+}
 
 // Whether a received file is a document this program applies (AP400, AP200).
 bool IsKnownDocument(const QString& name);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <system_error>
+#include <vector>
 
 #include "keelbox/frame/file_io.h"
 #include "platform/fs/fs.h"
@@ -41,6 +43,19 @@ bool CloseFile(File& file) {
     return std::fclose(file.release()) == 0;
 }
 
+// A write that failed: a full disk is what the clerk can act on, so it is said in words, with
+// the folder; anything else keeps the library's own words. error: errno of the failure.
+void NoticeWriteFailure(MessageRouter& router, const char* words, const std::filesystem::path& file,
+                        int error) {
+    if (error == ENOSPC)
+        router.Notice(
+            Format("디스크에 빈 공간이 없어 수신 자료를 저장하지 못했습니다 (%s). "
+                   "받은 자료는 그대로 두었습니다.",
+                   PathText(file.parent_path()).c_str()));
+    else
+        router.Notice(words);
+}
+
 // One run of the split over the bytes of a batch; each document is stored as it is found.
 class Splitter {
 public:
@@ -63,22 +78,87 @@ private:
     bool Unpack(const std::filesystem::path& packed, const std::filesystem::path& unpacked,
                 std::uint64_t expected);
     int Finish();
-    void NoticeWriteFailure(const char* words, const std::filesystem::path& file);
+    // Notes the state of a file this split is about to write, once per file.
+    void Remember(const std::filesystem::path& file, bool appended);
+    // After a failed write: every file this split wrote goes back to how it was before.
+    void TakeBack();
+    // After a format error: the batch goes to the folder of unreadable batches.
+    void SetAside();
 
     std::filesystem::path RecvDir() const { return PathFromCp949(c_.user.recvDir); }
     std::filesystem::path ResultDir() const { return PathFromCp949(c_.user.resultDir); }
 
+    struct Written {
+        std::filesystem::path file;
+        bool existed = false;
+        std::optional<std::uintmax_t> sizeBefore;  // of a plain file that existed
+        bool appended = false;
+    };
+
     SplitContext& c_;
     std::filesystem::path path_;
     BatchReader reader_;
+    std::vector<Written> written_;
 };
 
+// A split that stops keeps the bank's batch, so nothing of it is lost. When a write failed
+// (a full disk), the batch is split again by the next run: what this run wrote is taken back,
+// or an appended document would hold its first part twice. A batch that cannot be read will
+// never split: it is put aside, with the documents found before the fault, so that it does
+// not stand in the way of the next receive.
 int Splitter::Run() {
     for (;;) {
         BatchReader::Step step = reader_.Next();
         if (step == BatchReader::Step::End) return Finish();
-        if (auto stop = SplitOne(step)) return *stop;
+        if (auto stop = SplitOne(step)) {
+            if (*stop == split_result::kNothingOrCopyFailed)
+                TakeBack();
+            else
+                SetAside();
+            return *stop;
+        }
     }
+}
+
+void Splitter::Remember(const std::filesystem::path& file, bool appended) {
+    for (const Written& w : written_)
+        if (w.file == file) return;
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    written_.push_back({file, existed, FileSize(file), appended});
+}
+
+void Splitter::TakeBack() {
+    // A file the split made goes; one it appended to is cut back to its size before. One it
+    // replaced stays as it is: the next split replaces it again with the same document.
+    for (auto w = written_.rbegin(); w != written_.rend(); ++w) {
+        std::error_code ec;
+        if (!w->existed)
+            std::filesystem::remove(w->file, ec);
+        else if (w->appended && w->sizeBefore)
+            std::filesystem::resize_file(w->file, *w->sizeBefore, ec);
+    }
+    written_.clear();
+    RemoveQuietly(FileInFolder(RecvDir(), std::string(kWorkingName)));
+    c_.flags = {};
+}
+
+void Splitter::SetAside() {
+    const std::filesystem::path folder = RecvDir() / kUnreadableFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::filesystem::path aside = folder / (std::string(kBatchName) + "-" + stamp);
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+        aside = folder / (std::string(kBatchName) + "-" + stamp + "-" + std::to_string(n));
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) return;  // it stays where it is; the next receive may replace it
+    c_.router.Notice(
+        Format("읽을 수 없는 수신 자료를 %s 파일로 보관했습니다.", PathText(aside).c_str()));
 }
 
 std::optional<int> Splitter::SplitOne(BatchReader::Step step) {
@@ -124,6 +204,9 @@ std::optional<int> Splitter::StoreBody(const BatchHeader& header, std::string_vi
                                        const Target& target) {
     std::filesystem::path written = target.path;
     if (header.compressed) written += ".gz";
+    Remember(written, false);
+    if (header.compressed) Remember(target.path, false);
+    if (target.ordinary) Remember(FileInFolder(RecvDir(), target.fileName), c_.user.appendCheck);
     File out = OpenFile(written, "wb");
     if (!out) {
         c_.router.Notice("수신문서를 처리를위한 임시파일을 open할 수 없습니다.[RP]");
@@ -132,12 +215,12 @@ std::optional<int> Splitter::StoreBody(const BatchHeader& header, std::string_vi
         return split_result::kFormatError;
     }
     if (!WriteAll(out.get(), body)) {
-        NoticeWriteFailure("수신파일 생성오류![RW]", written);
+        NoticeWriteFailure(c_.router, "수신파일 생성오류![RW]", written, errno);
         return split_result::kNothingOrCopyFailed;
     }
     if (!CloseFile(out)) {
         // What could not be written out is not stored: the document counts as lost.
-        NoticeWriteFailure("File close error 1 [RP]", written);
+        NoticeWriteFailure(c_.router, "File close error 1 [RP]", written, errno);
         return split_result::kNothingOrCopyFailed;
     }
     if (header.compressed && !Unpack(written, target.path, *header.plainLength)) {
@@ -159,17 +242,6 @@ bool Splitter::Unpack(const std::filesystem::path& packed, const std::filesystem
     RemoveQuietly(packed);
     std::optional<std::uint64_t> size = FileSize(unpacked);
     return size && *size == expected;
-}
-
-void Splitter::NoticeWriteFailure(const char* words, const std::filesystem::path& file) {
-    // A full disk is what the clerk can act on: it is said in words, with the folder.
-    if (errno == ENOSPC)
-        c_.router.Notice(
-            Format("디스크에 빈 공간이 없어 수신 자료를 저장하지 못했습니다 (%s). "
-                   "받은 자료는 그대로 두었습니다.",
-                   PathText(file.parent_path()).c_str()));
-    else
-        c_.router.Notice(words);
 }
 
 int Splitter::Finish() {
@@ -231,18 +303,23 @@ bool AppendDocument(SplitContext& context, const std::string& fileName) {
     }
     std::array<char, kAppendBlock> block;
     bool copied = true;
+    int writeError = 0;
     for (;;) {
         std::size_t got = std::fread(block.data(), 1, block.size(), in.get());
-        if (got > 0 && std::fwrite(block.data(), 1, got, out.get()) != got) copied = false;
+        if (got > 0 && std::fwrite(block.data(), 1, got, out.get()) != got) {
+            copied = false;
+            writeError = errno;
+        }
         if (!copied || got < block.size()) break;
     }
     if (std::ferror(in.get())) copied = false;
     if (!CloseFile(in)) context.router.Notice("File close error AppendProc 1 [AppendProc]");
     if (!CloseFile(out)) {
-        context.router.Notice("File close error AppendProc 2 [AppendProc]");
+        NoticeWriteFailure(context.router, "File close error AppendProc 2 [AppendProc]", target,
+                           errno);
         copied = false;
     } else if (!copied) {
-        context.router.Notice("수신파일 생성오류![RW]");
+        NoticeWriteFailure(context.router, "수신파일 생성오류![RW]", target, writeError);
     }
     if (!copied) return false;
     RemoveQuietly(working);

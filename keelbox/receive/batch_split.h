@@ -30,6 +30,8 @@ inline constexpr int kFormatError = -3;
 }  // namespace split_result
 
 inline constexpr std::string_view kBatchName = "EDIBATCH";
+// The folder of the receive folder where a batch that cannot be read is kept.
+inline constexpr std::string_view kUnreadableFolder = "Unreadable";
 inline constexpr std::string_view kWorkingName = "batchedi";
 inline constexpr std::string_view kNoticeFile = "notice.inf";
 inline constexpr std::string_view kRegistryUpdateFile = "UPREG.DAT";
@@ -49,8 +51,10 @@ struct SplitContext {
 };
 
 // Splits "EDIBATCH": the number of documents (>= 1), 0 (nothing split, or a copy failure),
-// -1 (no batch) or -3 (a format error). On success the batch is deleted; otherwise it stays
-// with every document split before the failure stored.
+// -1 (no batch) or -3 (a format error). On success the batch is deleted. After a copy failure
+// it stays, and every file the split wrote is as it was before, for the next run to split it
+// again. After a format error it is moved into the folder kUnreadableFolder of the receive
+// folder, with every document split before the error stored.
 int SplitBatch(SplitContext& context);
 
 // Stores one ordinary document from the working file "batchedi" of the receive folder under

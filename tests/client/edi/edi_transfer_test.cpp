@@ -279,6 +279,17 @@ TEST_F(EdiTransferTest, AReceivedBatchThatCouldNotBeSplitIsKeptWholeAndAFailure)
         EXPECT_TRUE(messages_.Texts().back().startsWith(
             QStringLiteral("은행에서 받은 자료를 읽을 수 없어")));
     }
+    // A batch the library could not write out waits whole: the clerk reads that it was not
+    // stored and that the next run takes it first.
+    QDir(recv_).removeRecursively();
+    QDir().mkpath(recv_);
+    fake_.result = -10;
+    fake_.answerName = QStringLiteral("EDIBATCH");
+    EdiTransfer full = Flow(kModeReceive);
+    full.Activate();
+    EXPECT_TRUE(full.ApplyFailed());
+    EXPECT_EQ(messages_.Texts().back(), UnstoredAnswerMessage(recv_));
+    EXPECT_EQ(Files(recv_), QStringList({"EDIBATCH"}));
 }
 
 TEST_F(EdiTransferTest, ABuildErrorInSendReceiveModeAsksWhetherToReceiveOnly) {

@@ -174,7 +174,9 @@ TEST_F(MisbehavingHostTest, AHostThatTricklesIsLeftAsTooSlow) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
-TEST_F(MisbehavingHostTest, BrokenSecondHeaderKeepsTheBatch) {
+// The batch is kept whole, out of the way of the next receive (which would otherwise split the
+// same broken batch for ever), with the document found before the fault.
+TEST_F(MisbehavingHostTest, BrokenSecondHeaderPutsTheBatchAside) {
     test::HostScript script;
     script.key = &test::HostKey();
     script.deliverContent = edihost::test::Header('N', 6, "NRB0000", "AP400", {"APT0002"}) +
@@ -185,7 +187,12 @@ TEST_F(MisbehavingHostTest, BrokenSecondHeaderKeepsTheBatch) {
         EXPECT_EQ(Run(OpKind::Receive).receive, receive_result::kSplitFailed);
     }
     EXPECT_TRUE(Said(" 수신후 자료처리중 오류발생! "));
-    EXPECT_TRUE(fs::exists(dir_ / "recv" / "EDIBATCH"));  // kept for another try
+    EXPECT_FALSE(fs::exists(dir_ / "recv" / "EDIBATCH"));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir_ / "recv" / kUnreadableFolder))
+        aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadBytes(aside[0]), script.deliverContent);
     EXPECT_EQ(ReadBytes(dir_ / "recv" / "AP400"), "rows\r\n");
 }
 

@@ -42,13 +42,24 @@ TEST_F(SplitTest, AppendGoesOntoAnExistingFileOfAnotherCase) {
     EXPECT_FALSE(InRecv("AP200"));
 }
 
-TEST_F(SplitTest, BrokenSecondHeaderKeepsTheBatchAndTheFirstDocument) {
+// A batch that cannot be read is kept whole, out of the way of the next receive, with the
+// documents found before the fault.
+TEST_F(SplitTest, BrokenSecondHeaderPutsTheBatchAsideAndKeepsTheFirstDocument) {
     std::string batch = PlainDoc("AP200", "first") + "<<NEHXAD>>1N0000000003" + "abc";
     WriteBatch(batch);
     EXPECT_EQ(Split(), split_result::kFormatError);
     EXPECT_EQ(Recv("AP200"), "first");
-    EXPECT_EQ(Recv("EDIBATCH"), batch);
-    EXPECT_EQ(Notices(), std::vector<std::string>{"헤더정보오류[RP] [<<NEHXAD>>][1]"});
+    EXPECT_FALSE(InRecv("EDIBATCH"));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(recv_ / kUnreadableFolder))
+        aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].filename().string().rfind("EDIBATCH-", 0), 0u);
+    EXPECT_EQ(ReadBytes(aside[0]), batch);
+    const std::vector<std::string> said = Notices();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "헤더정보오류[RP] [<<NEHXAD>>][1]");
+    EXPECT_NE(said[1].find("읽을 수 없는 수신 자료를"), std::string::npos);
 }
 
 TEST_F(SplitTest, TagIsMatchedWithoutRegardToCaseAndTheBatchNameToo) {
@@ -72,6 +83,26 @@ TEST_F(SplitTest, AFullDiskKeepsTheBatchAndSaysSo) {
     EXPECT_TRUE(InRecv("EDIBATCH"));  // kept for the next run
 }
 
+// A full disk in the middle of a batch: what the split appended is taken back, so that the
+// next split, with room again, stores each document once.
+TEST_F(SplitTest, AFullDiskHalfWayTakesBackWhatWasAppended) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    user_.appendCheck = true;
+    WriteBytes(recv_ / "AP200", "old;");
+    const std::string batch = PlainDoc("AP200", "a") + PlainDoc("AP400", "b");
+    WriteBatch(batch);
+    std::filesystem::create_symlink("/dev/full", recv_ / "AP400");
+    EXPECT_EQ(Split(), split_result::kNothingOrCopyFailed);
+    EXPECT_EQ(Recv("AP200"), "old;");
+    EXPECT_EQ(Recv("EDIBATCH"), batch);
+    EXPECT_FALSE(InRecv("batchedi"));
+
+    std::filesystem::remove(recv_ / "AP400");
+    EXPECT_EQ(Split(), 2);
+    EXPECT_EQ(Recv("AP200"), "old;a");
+    EXPECT_EQ(Recv("AP400"), "b");
+}
+
 TEST_F(SplitTest, MissingOrEmptyBatch) {
     EXPECT_EQ(Split(), split_result::kNoBatch);
     WriteBatch("");
@@ -89,10 +120,11 @@ TEST_F(SplitTest, BodyLengthBeyondTheBatchIsAFormatError) {
         WriteBatch(PlainDoc("AP400", "one") + head + "12345678");
         view_.events.clear();
         EXPECT_EQ(Split(), split_result::kFormatError) << length;
-        EXPECT_EQ(Notices(), std::vector<std::string>{"헤더정보 File size오류[RP] [BANK001][2]"});
+        EXPECT_EQ(FaultNotices(),
+                  std::vector<std::string>{"헤더정보 File size오류[RP] [BANK001][2]"});
         EXPECT_FALSE(InRecv("AP200"));
         EXPECT_FALSE(InRecv("batchedi"));
-        EXPECT_TRUE(InRecv("EDIBATCH"));
+        EXPECT_TRUE(PutAside());
     }
 }
 
@@ -106,12 +138,13 @@ TEST_F(SplitTest, DocumentNamesThatAreNoPlainFileNamesAreRefused) {
             view_.events.clear();
             WriteBatch(PlainDoc("AP200", "kept") + PlainDoc(name, "evil", sender));
             EXPECT_EQ(Split(), split_result::kFormatError) << sender << " " << name;
-            EXPECT_EQ(Notices(), std::vector<std::string>{"헤더정보오류[RP] [" + name + "][2]"});
+            EXPECT_EQ(FaultNotices(),
+                      std::vector<std::string>{"헤더정보오류[RP] [" + name + "][2]"});
             EXPECT_EQ(Recv("AP200"), "kept");
             EXPECT_FALSE(std::filesystem::exists(root_ / "x"));
             EXPECT_FALSE(std::filesystem::exists(root_ / "x.UP"));
             EXPECT_FALSE(std::filesystem::exists(recv_ / "a"));
-            EXPECT_TRUE(InRecv("EDIBATCH"));
+            EXPECT_TRUE(PutAside());
         }
     }
 }
@@ -174,10 +207,10 @@ TEST_F(SplitTest, TargetThatCannotBeCreatedClearsTheFlags) {
     std::filesystem::create_directories(result_ / "notice.inf");  // a folder stands in the way
     WriteBatch(PlainDoc("UP001", "exe", "UPGRADE") + PlainDoc("INFOR", "news", "UPGRADE"));
     EXPECT_EQ(Split(), split_result::kFormatError);
-    EXPECT_EQ(Notices().back(), "수신문서를 처리를위한 임시파일을 open할 수 없습니다.[RP]");
+    EXPECT_EQ(FaultNotices().back(), "수신문서를 처리를위한 임시파일을 open할 수 없습니다.[RP]");
     EXPECT_FALSE(flags_.noticeReceived);
     EXPECT_FALSE(flags_.upgradeReceived);
-    EXPECT_TRUE(InRecv("EDIBATCH"));
+    EXPECT_TRUE(PutAside());
 }
 
 // A document that cannot be stored is a failure of the split, not a count.
@@ -191,7 +224,8 @@ TEST_F(SplitTest, DocumentThatCannotBeStoredFailsTheSplit) {
         EXPECT_EQ(Notices(), std::vector<std::string>{append ? "File create error 1 [AppendProc]"
                                                              : "File create Error 2 [AppendProc]"});
         EXPECT_TRUE(InRecv("EDIBATCH"));
-        EXPECT_EQ(Recv("batchedi"), "b");
+        EXPECT_FALSE(InRecv("batchedi"));
+        EXPECT_FALSE(InRecv("AP200"));  // taken back: the batch is split again next time
     }
 }
 
@@ -214,10 +248,10 @@ TEST_F(SplitTest, CompressedDocumentsAreUnpacked) {
 TEST_F(SplitTest, UnpackedSizeOtherThanTheHeaderSaysIsAFormatError) {
     WriteBatch(PackedDoc("BANK001", "AP400", "twelve bytes", 13));
     EXPECT_EQ(Split(), split_result::kFormatError);
-    EXPECT_EQ(Notices(),
+    EXPECT_EQ(FaultNotices(),
               std::vector<std::string>{"수신문서를 압축 해제후 파일size가 틀립니다.[RP]"});
     EXPECT_FALSE(InRecv("AP400"));
-    EXPECT_TRUE(InRecv("EDIBATCH"));
+    EXPECT_TRUE(PutAside());
 }
 
 // A body marked compressed that is no gzip data leaves nothing to store: the split fails
@@ -225,7 +259,7 @@ TEST_F(SplitTest, UnpackedSizeOtherThanTheHeaderSaysIsAFormatError) {
 TEST_F(SplitTest, CompressedBodyThatDoesNotUnpackIsAFormatError) {
     WriteBatch(BatchHead("BANK001", "AP400", 'C', 4, 4) + "junk");
     EXPECT_EQ(Split(), split_result::kFormatError);
-    EXPECT_EQ(Notices(),
+    EXPECT_EQ(FaultNotices(),
               std::vector<std::string>{"수신문서를 압축 해제후 파일size가 틀립니다.[RP]"});
     EXPECT_FALSE(InRecv("AP400"));
 }

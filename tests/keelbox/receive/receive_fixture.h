@@ -81,6 +81,26 @@ protected:
     bool InRecv(const std::string& name) { return std::filesystem::exists(recv_ / name); }
 
     std::vector<std::string> Notices() const { return view_.Texts(Kind::Notice); }
+    // The notices without the one that says where an unreadable batch was put aside.
+    std::vector<std::string> FaultNotices() const {
+        std::vector<std::string> said;
+        for (std::string& text : Notices())
+            if (text.rfind("읽을 수 없는 수신 자료를", 0) != 0) said.push_back(std::move(text));
+        return said;
+    }
+    // Whether the split put the batch aside as unreadable (exactly one, and it is said):
+    // the folder of such batches is emptied for the next case.
+    bool PutAside() {
+        const std::filesystem::path folder = recv_ / kUnreadableFolder;
+        std::error_code ec;
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            (void)entry;
+            ++count;
+        }
+        std::filesystem::remove_all(folder, ec);
+        return count == 1 && FaultNotices().size() + 1 == Notices().size() && !InRecv("EDIBATCH");
+    }
 
     std::filesystem::path root_, recv_, result_;
     UserInfo user_;
