@@ -70,8 +70,12 @@ std::string SessionErrorMessage(const SessionError& error) {
         case kUserStopped:
             return "사용자 요청으로 시스템이 종료되었습니다.";
         case kHostTooSlow:
-            return "EDI 서버가 자료를 너무 느리게 보내 수신을 중단했습니다. 잠시 후 다시 "
+            return "EDI 서버와 자료를 너무 느리게 주고받아 중단했습니다. 잠시 후 다시 "
                    "하십시오.";
+        case kHostStalled:
+            return error.text.empty()
+                       ? "EDI 서버가 자료를 주고받지 않아 중단했습니다. 잠시 후 다시 하십시오."
+                       : error.text;
         default:
             return WithNumber("알수없는 에러코드 입니다.", error.code);
     }

@@ -77,6 +77,7 @@ inline constexpr int kEncryptFailed = -2054;
 inline constexpr int kDecryptFailed = -2055;
 inline constexpr int kUserStopped = -2091;
 inline constexpr int kHostTooSlow = -2092;
+inline constexpr int kHostStalled = -2093;
 }  // namespace session_error
 
 // The user's message for a session error (UTF-8).

@@ -1,9 +1,11 @@
 #include "keelbox/session/edi_socket.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 
 #include "keelbox/crypto/file_cipher.h"
+#include "keelbox/frame/message_router.h"
 #include "keelbox/session/element_reader.h"
 
 namespace keelbox {
@@ -115,7 +117,10 @@ bool CEdiSocket::WriteOutput() {
     }
     if (io.kind == TcpSocket::Io::Kind::Done) {
         engine_.ConsumeOutput(io.count);
-        if (filePiece) Pump();
+        if (filePiece) {
+            if (pace_.Running()) pace_.Moved(io.count);
+            Pump();
+        }
         return true;
     }
     // The host is not taking bytes: wait for room like any other wait.
@@ -126,6 +131,7 @@ bool CEdiSocket::WriteOutput() {
             engine_.Cancel();
             return false;
         }
+        if (!KeepPace()) return false;
         int error = 0;
         const auto ready = socket_.Wait(true, SliceMs(deadline), &error);
         if (ready == TcpSocket::Ready::Yes) return true;
@@ -134,11 +140,39 @@ bool CEdiSocket::WriteOutput() {
             return false;
         }
         if (SteadyClock::now() >= deadline) {
-            engine_.OnWriteError(ETIMEDOUT);
+            if (filePiece)
+                FailStalled();
+            else
+                engine_.OnWriteError(ETIMEDOUT);
             return false;
         }
         Pump();
     }
+}
+
+bool CEdiSocket::InFileTransfer() const {
+    return engine_.SendingFile() || engine_.CurrentWait() == SessionEngine::Wait::FileData;
+}
+
+bool CEdiSocket::KeepPace() {
+    if (!InFileTransfer()) {
+        pace_.End();
+        return true;
+    }
+    const auto now = SteadyClock::now();
+    if (!pace_.Running()) pace_.Begin(now, fileSize_);
+    if (!pace_.TooSlow(now)) return true;
+    pace_.End();
+    engine_.GiveUp(kHostTooSlow);
+    return false;
+}
+
+void CEdiSocket::FailStalled() {
+    const int seconds = timeoutSeconds_ > 0 ? timeoutSeconds_ : kDefaultSessionTimeout;
+    engine_.GiveUp(kHostStalled, ETIMEDOUT,
+                   Format("EDI 서버가 %d초 동안 자료를 주고받지 않아 중단했습니다. 잠시 후 다시 "
+                          "하십시오.",
+                          seconds));
 }
 
 std::size_t CEdiSocket::ReadInput() {
@@ -167,9 +201,7 @@ bool CEdiSocket::Drive() {
     }
     std::uint64_t wait = ~std::uint64_t{0};
     SteadyClock::time_point deadline{};
-    // The window of the lowest-speed rule: open only while file data is awaited.
-    std::optional<SteadyClock::time_point> windowStart;
-    std::uint64_t windowBytes = 0;
+    pace_.End();
     for (;;) {
         if (engine_.HasOutput()) {
             WriteOutput();
@@ -180,36 +212,25 @@ bool CEdiSocket::Drive() {
             engine_.Cancel();
             break;
         }
-        if (low_speed_bytes_ > 0 && low_speed_seconds_ > 0 &&
-            engine_.CurrentWait() == SessionEngine::Wait::FileData) {
-            const auto now = SteadyClock::now();
-            if (!windowStart) {
-                windowStart = now;
-                windowBytes = 0;
-            } else if (now - *windowStart >= std::chrono::seconds(low_speed_seconds_)) {
-                if (windowBytes < std::uint64_t(low_speed_bytes_ * low_speed_seconds_)) {
-                    engine_.Fail(kHostTooSlow, 0);
-                    continue;
-                }
-                windowStart = now;
-                windowBytes = 0;
-            }
-        } else {
-            windowStart.reset();
-        }
+        if (!KeepPace()) continue;
         if (engine_.WaitCount() != wait) {
             wait = engine_.WaitCount();
             deadline = SteadyClock::now() +
                        std::chrono::seconds(timeoutSeconds_ > 0 ? timeoutSeconds_ : 0);
         }
         if (timeoutSeconds_ <= 0 || SteadyClock::now() >= deadline) {
-            engine_.OnTimeout();
+            // A file that stopped coming in says so; other waits keep their own errors.
+            if (engine_.CurrentWait() == SessionEngine::Wait::FileData && timeoutSeconds_ > 0)
+                FailStalled();
+            else
+                engine_.OnTimeout();
             continue;
         }
         int error = 0;
         const auto ready = socket_.Wait(false, SliceMs(deadline), &error);
         if (ready == TcpSocket::Ready::Yes) {
-            windowBytes += ReadInput();
+            const std::size_t got = ReadInput();
+            if (pace_.Running()) pace_.Moved(got);
         } else if (ready == TcpSocket::Ready::Failed) {
             engine_.OnReadError(error);
         } else {
@@ -230,6 +251,9 @@ bool CEdiSocket::Login() {
 }
 
 bool CEdiSocket::SendFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    fileSize_ = ec ? 0 : size;
     engine_.StartSendFile(file);
     return Drive();
 }
@@ -250,6 +274,9 @@ bool CEdiSocket::RequestReceiptResults(const RequestFields& fields) {
 }
 
 bool CEdiSocket::FetchFile() {
+    fileSize_ = 0;
+    std::from_chars(engine_.ReplyFileSize().data(),
+                    engine_.ReplyFileSize().data() + engine_.ReplyFileSize().size(), fileSize_);
     engine_.StartFetchFile();
     return Drive();
 }

@@ -16,6 +16,7 @@
 #include "keelbox/crypto/random.h"
 #include "keelbox/crypto/session_cipher.h"
 #include "keelbox/session/session_engine.h"
+#include "keelbox/session/transfer_pace.h"
 #include "platform/net/tcp.h"
 
 namespace keelbox {
@@ -43,12 +44,11 @@ public:
     void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
     // Polled by every wait and before every file piece.
     void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
-    // A file that arrives at fewer than bytesPerSecond, averaged over each window of that many
-    // seconds, fails as too slow (kHostTooSlow); a host that trickles would otherwise hold the
-    // line for ever, each byte restarting the wait. Either 0 turns the rule off.
+    // A file that goes out or arrives at fewer than bytesPerSecond, averaged over each window
+    // of that many seconds (or slower in all than its size at that speed plus one window),
+    // fails as too slow (kHostTooSlow); see transfer_pace.h. Either 0 turns the rule off.
     void SetLowSpeed(std::int64_t bytesPerSecond, std::int64_t seconds) {
-        low_speed_bytes_ = bytesPerSecond;
-        low_speed_seconds_ = seconds;
+        pace_ = TransferPace(bytesPerSecond, seconds);
     }
 
     const std::string& HostName() const { return displayName_; }
@@ -88,6 +88,11 @@ private:
     bool WriteOutput();
     // The bytes read; 0 when the connection ended or failed (the engine is told).
     std::size_t ReadInput();
+    bool InFileTransfer() const;
+    // Applies the lowest-speed rule while a file moves; false once it failed the step.
+    bool KeepPace();
+    // A file transfer in which nothing moved for a whole wait.
+    void FailStalled();
     bool Cancelled() const { return cancelled_ && cancelled_(); }
     void Pump() const {
         if (pump_) pump_();
@@ -100,7 +105,8 @@ private:
     std::uint16_t port_ = 7324;
     std::string displayName_;
     int timeoutSeconds_ = kDefaultSessionTimeout;
-    std::int64_t low_speed_bytes_ = 0, low_speed_seconds_ = 0;
+    TransferPace pace_{0, 0};
+    std::uint64_t fileSize_ = 0;  // of the file being sent or fetched; 0 when not known
     std::function<void()> pump_;
     std::function<bool()> cancelled_;
 };

@@ -78,6 +78,12 @@ void SessionEngine::Fail(int code, int socketError, std::string text) {
     reader_.Reset();
 }
 
+void SessionEngine::GiveUp(int code, int socketError, std::string text) {
+    Fail(code, socketError, std::move(text));
+    output_.clear();
+    outPos_ = 0;
+}
+
 void SessionEngine::SendDocument(const std::string& document) {
     if (document.empty()) return;
     if (!encrypted_) {

@@ -106,6 +106,8 @@ public:
     void Cancel();
     // A failure the adapter found itself (connecting, for instance).
     void Fail(int code, int socketError = 0, std::string text = {});
+    // The same for a host the adapter gives up on: nothing still pending goes out to it.
+    void GiveUp(int code, int socketError = 0, std::string text = {});
 
     State GetState() const { return state_; }
     bool Busy() const { return state_ != State::Idle && state_ != State::Failed; }

@@ -10,6 +10,7 @@
 
 #include "keelbox/crypto/session_cipher.h"
 #include "keelbox/session/session_engine.h"
+#include "keelbox/session/transfer_pace.h"
 #include "tests/keelbox/session/scripted_host.h"
 #include "tests/keelbox/session/session_fixture.h"
 
@@ -533,6 +534,42 @@ TEST(EngineReplay, SessionsInFixedPieceSizes) {
         ExpectSame(Replay(receive, received.fromHost, [&](std::size_t) { return piece; }),
                    received.toHost);
         EXPECT_EQ(ReadAll(folder / "EDIBATCH"), Content(9000));
+    }
+}
+
+}  // namespace
+}  // namespace keelbox::test
+
+namespace keelbox::test {
+namespace {
+
+// The lowest-speed rule: each window must carry its share, the whole transfer must end by
+// its size at that speed plus one window, and either figure 0 turns the rule off.
+TEST(TransferPaceTest, WindowsAndTheDeadlineOfTheSize) {
+    using std::chrono::seconds;
+    const TransferPace::Clock::time_point t0{};
+    {
+        TransferPace off(0, 60);
+        off.Begin(t0, 0);
+        EXPECT_FALSE(off.TooSlow(t0 + seconds(3600)));
+    }
+    {
+        TransferPace pace(100, 2);  // 200 bytes in each 2 s
+        pace.Begin(t0, 0);
+        pace.Moved(150);
+        EXPECT_FALSE(pace.TooSlow(t0 + seconds(1)));  // the window is not over yet
+        pace.Moved(60);
+        EXPECT_FALSE(pace.TooSlow(t0 + seconds(2)));  // 210: a new window begins
+        pace.Moved(199);
+        EXPECT_TRUE(pace.TooSlow(t0 + seconds(4)));
+    }
+    {
+        TransferPace pace(100, 5);  // 100 bytes announced: done within 1 s + 5 s
+        pace.Begin(t0, 100);
+        pace.Moved(600);
+        EXPECT_FALSE(pace.TooSlow(t0 + seconds(5)));
+        pace.Moved(600);
+        EXPECT_TRUE(pace.TooSlow(t0 + seconds(6)));
     }
 }
 

@@ -131,6 +131,10 @@ private:
             s_.uploadedName = HostElement(doc, "FILENAME");
             s_.uploadedSizeText = HostElement(doc, "FILESIZE");
             WritePacket(Reply("ACK", "00", "OK"));
+            if (s_.uploadReadPause.count() > 0) {
+                ReadSlowly();
+                return false;
+            }
             auto data = ReadExact(fd_, std::stoul(s_.uploadedSizeText));
             if (!data) return false;
             s_.uploadedContent = HostDecrypt(key_, *data);
@@ -146,6 +150,22 @@ private:
             return false;
         }
         return WritePacket(Reply("ACK", "00", "OK"));  // LOGIN and anything else
+    }
+
+    // Takes what the client sends in small pieces until it hangs up.
+    void ReadSlowly() {
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        char buffer[256];
+        // What the client wrote before it gave up still drains from its side for a long time
+        // after it hung up; a few seconds of this are all a test needs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return;
+            if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return;
+            std::this_thread::sleep_for(s_.uploadReadPause);
+        }
     }
 
     bool Deliver(const std::string& name, bool receiptAck) {

@@ -27,6 +27,10 @@ struct HostScript {
     // When set, the encrypted file goes out one byte at a time with this pause between bytes,
     // as a host that trickles; the host stops as soon as the client hangs up.
     std::chrono::milliseconds tricklePause{0};
+    // When set, the uploaded file is taken 256 bytes at a time with this pause between
+    // reads, through a small receive buffer, as a host that reads slowly; the host stops as
+    // soon as the client hangs up.
+    std::chrono::milliseconds uploadReadPause{0};
     // Accepts the connection but never answers.
     bool silent = false;
 

@@ -216,6 +216,44 @@ TEST_F(SocketTest, CancelDuringReceiveStopsAndRemovesTheFile) {
     host.Join();
 }
 
+// A host that stops in the middle of a file says that it stalled, with the seconds waited.
+TEST_F(SocketTest, AHostThatStallsMidFileSaysSo) {
+    script_.deliverContent = Content(50000);
+    script_.stallAfter = 5000;
+    HostThread host(script_);
+    CEdiSocket socket;
+    Prepare(socket, host.Port(), 1);
+    ASSERT_TRUE(socket.Connect());
+    ASSERT_TRUE(socket.ExchangeKeys());
+    ASSERT_TRUE(socket.Login());
+    ASSERT_TRUE(socket.RequestReceive(kReceive));
+    EXPECT_FALSE(socket.FetchFile());
+    EXPECT_EQ(socket.Error().code, kHostStalled);
+    EXPECT_EQ(socket.ErrorMessage(),
+              "EDI 서버가 1초 동안 자료를 주고받지 않아 중단했습니다. 잠시 후 다시 하십시오.");
+    EXPECT_FALSE(fs::exists(dir_ / "EDI00001.DAT"));
+    socket.Close();
+}
+
+// A host that takes the upload a trickle at a time keeps every wait alive; the lowest-speed
+// rule ends the send, long before the per-wait time-out would.
+TEST_F(SocketTest, AHostThatReadsTheUploadSlowlyIsLeftAsTooSlow) {
+    script_.uploadReadPause = std::chrono::milliseconds(20);
+    HostThread host(script_);
+    WriteAll(dir_ / "SENDFILE.TMP", Content(24 << 20));
+    CEdiSocket socket;
+    Prepare(socket, host.Port(), 30);
+    socket.SetLowSpeed(100000, 1);
+    ASSERT_TRUE(socket.Connect());
+    ASSERT_TRUE(socket.ExchangeKeys());
+    ASSERT_TRUE(socket.Login());
+    const auto start = SteadyClock::now();
+    EXPECT_FALSE(socket.SendFile(dir_ / "SENDFILE.TMP"));
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(socket.Error().code, kHostTooSlow);
+    socket.Close();
+}
+
 TEST_F(SocketTest, CancelBeforeConnectAndRefusedConnection) {
     platform::net::TcpListener closed;
     ASSERT_TRUE(closed.Listen(0));
