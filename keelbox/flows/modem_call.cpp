@@ -1,6 +1,7 @@
 #include "keelbox/flows/modem_call.h"
 
 #include <array>
+#include <chrono>
 
 #include "keelbox/frame/message_router.h"
 #include "platform/fs/fs.h"
@@ -83,6 +84,14 @@ std::string TransferRefusalText(platform::serial::Protocol protocol, bool sendin
     const char* program = zmodem ? (sending ? "sz" : "rz") : "gkermit";
     return Format("파일전송 프로그램(%s)이 설치되어 있지 않습니다. %s 패키지를 설치하십시오.",
                   program, zmodem ? "lrzsz" : "gkermit");
+}
+
+std::string TransferStallText(int state, const platform::serial::TransferLimits& limits) {
+    if (state == platform::serial::kTransferTooSlow)
+        return "회선의 전송 속도가 너무 느려 파일전송을 중단했습니다. 잠시 후 다시 하십시오.";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.silence).count();
+    return Format("회선에서 %lld초 동안 자료가 오가지 않아 파일전송을 중단했습니다.",
+                  static_cast<long long>(seconds));
 }
 
 std::optional<ModemPort> ModemPortOf(const ModemSettings& modem) {

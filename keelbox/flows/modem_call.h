@@ -31,6 +31,9 @@ std::filesystem::path ModemScriptPath(const std::filesystem::path& folder, const
 // missing, or the serial layer's reason.
 std::string TransferRefusalText(platform::serial::Protocol protocol, bool sending, int state,
                                 const std::string& reason);
+// Why a running file transfer was ended: nothing moved for the limits' silence, or the file
+// moved below their lowest speed.
+std::string TransferStallText(int state, const platform::serial::TransferLimits& limits);
 
 // The device of the configured port ("COM1" to "COM9") and its framing text ("9600,n,8,1");
 // nothing when the port name does not name one.

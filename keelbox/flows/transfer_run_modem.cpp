@@ -105,7 +105,14 @@ void TransferRun::RunOverModem() {
         host.Report(ScriptReport::ErrorWithIcon,
                     TransferRefusalText(protocol, sending, state, reason));
     };
+    serial::TransferLimits limits;
+    limits.lowSpeedBytes = comm_.lowSpeedLimit;
+    limits.lowSpeedSeconds = comm_.lowSpeedTime;
+    lineHooks.transferStalled = [&host, limits](int state) {
+        host.Report(ScriptReport::ErrorWithIcon, TransferStallText(state, limits));
+    };
     ModemLine line(engine, port, protocol, std::move(lineHooks));
+    line.SetTransferLimits(limits);
 
     const ModemCallConfig config{user_.loginId, user_.password, comm_.modem.modemInit,
                                  comm_.modem.phone1, comm_.modem.phone2};

@@ -83,6 +83,9 @@ void ModemLine::WatchTransfer() {
     if (progress.state > 0) return;
     transferring_ = false;
     if (hooks_.transferEnd) hooks_.transferEnd();
+    const bool stalled =
+        progress.state == serial::kTransferSilent || progress.state == serial::kTransferTooSlow;
+    if (stalled && hooks_.transferStalled) hooks_.transferStalled(progress.state);
     // A program that left the line in another mode does not garble the texts that follow.
     port_.RestoreMode();
     engine_.OnTransferEnded({progress.state, progress.bytes, progress.fileSize});

@@ -25,6 +25,9 @@ struct ModemLineHooks {
     // A transfer could not start: its direction, the state it ended in (its program missing,
     // say) and the serial layer's reason.
     std::function<void(bool sending, int state, const std::string& reason)> transferRefused;
+    // A transfer was ended because nothing moved for too long or the file moved too slowly
+    // (kTransferSilent, kTransferTooSlow).
+    std::function<void(int state)> transferStalled;
 };
 
 class ModemLine {

@@ -16,7 +16,7 @@
 #include "keelbox/crypto/random.h"
 #include "keelbox/crypto/session_cipher.h"
 #include "keelbox/session/session_engine.h"
-#include "keelbox/session/transfer_pace.h"
+#include "platform/clock/transfer_pace.h"
 #include "platform/net/tcp.h"
 
 namespace keelbox {
@@ -48,7 +48,7 @@ public:
     // of that many seconds (or slower in all than its size at that speed plus one window),
     // fails as too slow (kHostTooSlow); see transfer_pace.h. Either 0 turns the rule off.
     void SetLowSpeed(std::int64_t bytesPerSecond, std::int64_t seconds) {
-        pace_ = TransferPace(bytesPerSecond, seconds);
+        pace_ = platform::clock::TransferPace(bytesPerSecond, seconds);
     }
 
     const std::string& HostName() const { return displayName_; }
@@ -105,7 +105,7 @@ private:
     std::uint16_t port_ = 7324;
     std::string displayName_;
     int timeoutSeconds_ = kDefaultSessionTimeout;
-    TransferPace pace_{0, 0};
+    platform::clock::TransferPace pace_{0, 0};
     std::uint64_t fileSize_ = 0;  // of the file being sent or fetched; 0 when not known
     std::function<void()> pump_;
     std::function<bool()> cancelled_;

@@ -305,6 +305,8 @@ bool FileTransfer::Start(SerialPort& port, Protocol protocol, const TransferLimi
     fileFd_ = -1;
     carrierAtStart_ = port.Signals().carrier;
     lastMove_ = Clock::now();
+    pace_ = platform::clock::TransferPace(limits.lowSpeedBytes, limits.lowSpeedSeconds);
+    pace_.Begin(lastMove_, sending_ ? progress_.fileSize : 0);
     progress_.state = kTransferRunning;
     message_.clear();
     return true;
@@ -340,6 +342,7 @@ void FileTransfer::MeasureBytes() {
         bytes = sum;
     }
     if (bytes != progress_.bytes) lastMove_ = Clock::now();
+    if (bytes > progress_.bytes) pace_.Moved(bytes - progress_.bytes);
     progress_.bytes = bytes;
 }
 
@@ -387,6 +390,8 @@ TransferProgress FileTransfer::Step(Millis slice) {
         Finish(kTransferDone);
     } else if (Clock::now() >= silenceEnd) {
         End(kTransferSilent);
+    } else if (pace_.TooSlow(Clock::now())) {
+        End(kTransferTooSlow);
     }
     return progress_;
 }
@@ -430,6 +435,7 @@ void FileTransfer::Finish(int state) {
     progress_.state = state;
     if (state == kTransferCarrierLost) message_ = "the line's carrier was lost";
     if (state == kTransferSilent) message_ = "nothing moved on the line for too long";
+    if (state == kTransferTooSlow) message_ = "the file moved too slowly on the line";
     if (state == kTransferCancelled) message_ = "cancelled";
     if (state == kTransferFailed) message_ = diagnosticText_;
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock/transfer_pace.h"
 #include "platform/serial/serial_port.h"
 
 namespace platform::serial {
@@ -36,6 +37,7 @@ inline constexpr int kTransferCancelled = -2;
 inline constexpr int kTransferCarrierLost = -3;
 inline constexpr int kTransferSilent = -4;
 inline constexpr int kTransferNoProgram = -5;
+inline constexpr int kTransferTooSlow = -6;
 
 struct TransferProgress {
     int state = kTransferFailed;
@@ -51,6 +53,10 @@ struct TransferLimits {
     Millis zmodemTail{1500};
     // How long an ended program has to exit after SIGTERM before it is killed.
     Millis endGrace{2000};
+    // The lowest speed (platform/clock/transfer_pace.h): file bytes per second averaged over
+    // each window of so many seconds; either 0 turns it off.
+    std::int64_t lowSpeedBytes = 0;
+    std::int64_t lowSpeedSeconds = 0;
 };
 
 // The full path of a program found on PATH; empty when there is none.
@@ -119,6 +125,7 @@ private:
     TransferProgress progress_;
     Clock::time_point lastMove_;
     Clock::time_point lastDrain_;
+    platform::clock::TransferPace pace_{0, 0};
     std::string message_;
     std::vector<std::filesystem::path> received_;
 };

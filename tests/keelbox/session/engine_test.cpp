@@ -10,7 +10,7 @@
 
 #include "keelbox/crypto/session_cipher.h"
 #include "keelbox/session/session_engine.h"
-#include "keelbox/session/transfer_pace.h"
+#include "platform/clock/transfer_pace.h"
 #include "tests/keelbox/session/scripted_host.h"
 #include "tests/keelbox/session/session_fixture.h"
 
@@ -546,6 +546,7 @@ namespace {
 // The lowest-speed rule: each window must carry its share, the whole transfer must end by
 // its size at that speed plus one window, and either figure 0 turns the rule off.
 TEST(TransferPaceTest, WindowsAndTheDeadlineOfTheSize) {
+    using platform::clock::TransferPace;
     using std::chrono::seconds;
     const TransferPace::Clock::time_point t0{};
     {

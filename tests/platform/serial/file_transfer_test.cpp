@@ -222,6 +222,25 @@ TEST_P(TransferTest, ASilentLineEndsTheTransferAtItsDeadline) {
     EXPECT_TRUE(Listing(ours).empty());
 }
 
+// A file that moves below the lowest speed ends the transfer, however steadily its bytes
+// come: here every speed a line could reach is too slow.
+TEST_P(TransferTest, AFileBelowTheLowestSpeedEndsTheTransfer) {
+    WriteRandomFile(ours / "SENDFILE.TMP", 64 << 20);
+    pid_t peer = SpawnPeer(PeerReceiving(GetParam()), pty.master, theirs);
+    FileTransfer transfer;
+    TransferLimits limits;
+    limits.lowSpeedBytes = std::int64_t{1} << 40;
+    limits.lowSpeedSeconds = 1;
+    limits.endGrace = 500ms;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(transfer.StartSend(port, GetParam(), ours / "SENDFILE.TMP", limits));
+    const TransferProgress end = transfer.Run();
+    EXPECT_EQ(end.state, kTransferTooSlow) << transfer.Message();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(Reaped(transfer.ChildId()));
+    StopPeer(peer);
+}
+
 TEST_P(TransferTest, DroppingARunningTransferEndsItsProgram) {
     pid_t child = -1;
     {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace keelbox {
+namespace platform::clock {
 
 class TransferPace {
 public:
@@ -35,4 +35,4 @@ private:
     std::uint64_t windowBytes_ = 0;
 };
 
-}  // namespace keelbox
+}  // namespace platform::clock

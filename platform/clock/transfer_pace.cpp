@@ -1,6 +1,6 @@
-#include "keelbox/session/transfer_pace.h"
+#include "platform/clock/transfer_pace.h"
 
-namespace keelbox {
+namespace platform::clock {
 
 void TransferPace::Begin(Clock::time_point now, std::uint64_t size) {
     windowStart_ = now;
@@ -21,4 +21,4 @@ bool TransferPace::TooSlow(Clock::time_point now) {
     return false;
 }
 
-}  // namespace keelbox
+}  // namespace platform::clock
