@@ -10,24 +10,23 @@ int ModemLine::Run(ModemTask<int> job) {
     last_ = Clock::now();
     const serial::ModemSignals signals = port_.Signals();
     engine_.SetSignals({signals.carrier, signals.dtr, signals.held});
-    engine_.Run(std::move(job));
-    while (!engine_.Finished()) {
-        for (const PortRequest& request : engine_.TakeRequests())
-            Perform(request);
-        if (engine_.Finished()) break;
-        if (transferring_)
-            WatchTransfer();
-        else
-            WatchLine();
-        PassTime();
-        if (UserStopped()) {
-            engine_.Cancel();
-            if (transferring_) transfer_.Abort();
-        }
-    }
+    const std::optional<int> result = DriveModemJob(engine_, std::move(job), *this);
     // A job that ended while a transfer ran (it never does on its own) leaves no child.
     if (transfer_.Running()) transfer_.Abort();
-    return engine_.Result();
+    return result.value_or(engine_.Result());
+}
+
+bool ModemLine::Watch() {
+    if (transferring_)
+        WatchTransfer();
+    else
+        WatchLine();
+    PassTime();
+    if (UserStopped()) {
+        engine_.Cancel();
+        if (transferring_) transfer_.Abort();
+    }
+    return true;
 }
 
 void ModemLine::Perform(const PortRequest& request) {

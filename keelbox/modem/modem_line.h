@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "keelbox/modem/modem_driver.h"
 #include "keelbox/modem/modem_engine.h"
 #include "platform/serial/file_transfer.h"
 #include "platform/serial/serial_port.h"
@@ -30,7 +31,7 @@ struct ModemLineHooks {
     std::function<void(int state)> transferStalled;
 };
 
-class ModemLine {
+class ModemLine : public ModemSide {
 public:
     static constexpr std::chrono::milliseconds kSlice{100};
 
@@ -38,8 +39,11 @@ public:
               platform::serial::Protocol protocol, ModemLineHooks hooks)
         : engine_(engine), port_(port), protocol_(protocol), hooks_(std::move(hooks)) {}
 
-    // Runs the job to its end and gives its result.
+    // Runs the job to its end, every port request it made performed, and gives its result.
     int Run(ModemTask<int> job);
+
+    void Perform(const PortRequest& request) override;
+    bool Watch() override;
 
     // The process id of the running transfer's program, or of the last one.
     pid_t TransferProgram() const { return transfer_.ChildId(); }
@@ -50,7 +54,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void Perform(const PortRequest& request);
     void StartTransfer(const PortRequest& request);
     void WatchTransfer();
     void WatchLine();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "keelbox/modem/modem_driver.h"
 #include "keelbox/modem/modem_engine.h"
 #include "keelbox/modem/script_interpreter.h"
 #include "keelbox/modem/script_table.h"
@@ -62,8 +63,9 @@ public:
     }
 };
 
-// The engine, the interpreter and the modem at the other end of the line.
-class ModemRig {
+// The engine, the interpreter and the modem at the other end of the line, run by the same
+// driver as the serial line.
+class ModemRig : public ModemSide {
 public:
     ModemEngine port;
     FakeScriptHost host;
@@ -96,58 +98,54 @@ public:
     }
 
     int RunJob(ModemTask<int> job) {
-        port.Run(std::move(job));
-        Drive();
-        return port.Finished() ? port.Result() : -1000;
+        steps_ = 0;
+        return DriveModemJob(port, std::move(job), *this).value_or(-1000);
     }
 
-    // Runs the engine until its job ends: answers its writes and moves the clock to its
-    // next deadline or the modem's next timed text, whichever comes first.
-    void Drive(int maxSteps = 100000) {
-        for (int step = 0; step < maxSteps; ++step) {
-            Serve();
-            if (port.Finished()) return;
-            std::optional<ModemMillis> wait = port.TimeToDeadline();
-            if (!timed.empty() && (!wait || timed.front().first - elapsed < *wait)) {
-                const ModemMillis until = std::max(timed.front().first - elapsed, ModemMillis{0});
-                port.Advance(until);
-                elapsed += until;
-                Send(timed.front().second);
-                timed.erase(timed.begin());
-                continue;
-            }
-            if (!wait) {
-                ADD_FAILURE() << "the engine waits for nothing that can come";
-                return;
-            }
-            port.Advance(*wait);
-            elapsed += *wait;
+    // Moves the clock to the engine's next deadline or the modem's next timed text, whichever
+    // comes first.
+    bool Watch() override {
+        if (++steps_ > kMaxSteps) {
+            ADD_FAILURE() << "the job did not end";
+            return false;
         }
-        ADD_FAILURE() << "the job did not end";
+        std::optional<ModemMillis> wait = port.TimeToDeadline();
+        if (!timed.empty() && (!wait || timed.front().first - elapsed < *wait)) {
+            const ModemMillis until = std::max(timed.front().first - elapsed, ModemMillis{0});
+            port.Advance(until);
+            elapsed += until;
+            Send(timed.front().second);
+            timed.erase(timed.begin());
+            return true;
+        }
+        if (!wait) {
+            ADD_FAILURE() << "the engine waits for nothing that can come";
+            return false;
+        }
+        port.Advance(*wait);
+        elapsed += *wait;
+        return true;
     }
 
-    void Serve() {
-        while (port.HasRequests()) {
-            for (PortRequest& request : port.TakeRequests()) {
-                requests.push_back(request);
-                if (request.kind == PortRequest::Kind::SendFile ||
-                    request.kind == PortRequest::Kind::ReceiveFiles) {
-                    port.OnTransferEnded(transfer ? transfer(request) : TransferEnd{});
-                    continue;
-                }
-                if (request.kind != PortRequest::Kind::Write) continue;
-                writes.push_back(request.bytes);
-                if (auto every = always.find(request.bytes); every != always.end()) {
-                    Send(every->second);
-                    continue;
-                }
-                auto found = replies.find(request.bytes);
-                if (found == replies.end() || found->second.empty()) continue;
-                std::string reply = found->second.front();
-                found->second.pop_front();
-                Send(reply);
-            }
+    // Answers the engine's writes and ends its transfers as the rig says.
+    void Perform(const PortRequest& request) override {
+        requests.push_back(request);
+        if (request.kind == PortRequest::Kind::SendFile ||
+            request.kind == PortRequest::Kind::ReceiveFiles) {
+            port.OnTransferEnded(transfer ? transfer(request) : TransferEnd{});
+            return;
         }
+        if (request.kind != PortRequest::Kind::Write) return;
+        writes.push_back(request.bytes);
+        if (auto every = always.find(request.bytes); every != always.end()) {
+            Send(every->second);
+            return;
+        }
+        auto found = replies.find(request.bytes);
+        if (found == replies.end() || found->second.empty()) return;
+        std::string reply = found->second.front();
+        found->second.pop_front();
+        Send(reply);
     }
 
     void Send(const std::string& bytes) {
@@ -160,6 +158,10 @@ public:
     }
 
     std::vector<std::string> ListLines() const { return host.Texts(ScriptReport::ListLine); }
+
+private:
+    static constexpr int kMaxSteps = 100000;
+    int steps_ = 0;
 };
 
 }  // namespace keelbox::testing

@@ -7,6 +7,9 @@
 
 #include <chrono>
 
+#include "keelbox/modem/script_interpreter.h"
+#include "keelbox/modem/script_table.h"
+#include "tests/keelbox/modem/modem_fixture.h"
 #include "tests/platform/serial/pty_peer.h"
 
 namespace keelbox {
@@ -52,6 +55,28 @@ TEST_F(ModemLineTest, TextsGoBothWays) {
     ModemLine line(engine_, port_, platform::serial::Protocol::Zmodem, {});
     EXPECT_EQ(line.Run(AskModem(engine_)), 1);
     EXPECT_EQ(pty_.ReadSome(), "AT\r");
+}
+
+// What a script asks in its last step reaches the port before the run reports, and nothing of
+// one call is left over for the next: a text on the last line is written; an ASK answered No
+// ends the call with the line hung up.
+TEST_F(ModemLineTest, EverythingAScriptAskedIsDoneBeforeItsRunEnds) {
+    testing::FakeScriptHost host;  // answers No to every question
+    ScriptInterpreter interpreter(engine_, host);
+    ModemLine line(engine_, port_, platform::serial::Protocol::Zmodem, {});
+    const auto script = [](const char* text) { return std::move(*ParseScript(text).table); };
+
+    EXPECT_EQ(line.Run(interpreter.RunScriptTable(script("SENDSTR \"ATZ|\"\n"), {}, 20)), 1);
+    EXPECT_EQ(pty_.ReadSome(), "ATZ\r");
+
+    EXPECT_EQ(line.Run(interpreter.RunScriptTable(script("ASK \"go on?\"\nMESSAGE no\n"), {}, 20)),
+              -10);
+    EXPECT_FALSE(port_.Signals().held);  // DTR dropped: the modem lets the line go
+    EXPECT_FALSE(port_.Signals().dtr);
+    EXPECT_EQ(pty_.ReadSome(), "N");  // the host is told No before the line goes
+
+    EXPECT_EQ(line.Run(interpreter.RunScriptTable(script("SENDSTR \"AT|\"\n"), {}, 20)), 1);
+    EXPECT_EQ(pty_.ReadSome(), "AT\r");  // nothing of the call before
 }
 
 TEST_F(ModemLineTest, SendsAFileToTheOtherSide) {
