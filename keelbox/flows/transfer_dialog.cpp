@@ -302,6 +302,10 @@ void TransferDialog::reject() {
     OnCloseButton();
 }
 
+void TransferDialog::Beep() {
+    QApplication::beep();
+}
+
 void TransferDialog::CloseWindow() {
     leaving_ = true;
     confinePointer_ = false;

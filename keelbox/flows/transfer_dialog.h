@@ -96,6 +96,7 @@ public:
     void ShowNoticeFile(const std::filesystem::path& file) override;
     std::optional<std::string> AskOneTimePassword(const std::string& challenge) override;
     void CloseWindow() override;
+    void Beep() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

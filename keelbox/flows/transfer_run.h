@@ -58,6 +58,8 @@ public:
     }
     // The run is over or the user closed: the window goes away.
     virtual void CloseWindow() {}
+    // A modem script's tone: the desktop's bell.
+    virtual void Beep() {}
 };
 
 // Everything a run takes from outside besides the registry.
@@ -164,6 +166,7 @@ private:
     int receiveResult_ = receive_result::kNeverBegan;
     bool busy_ = false;
     bool cancelRequested_ = false;
+    bool sendsThisCall_ = false;  // a modem call whose script sends a prepared file
     bool closed_ = false;
     bool sent_ = false;
     bool nothingWaits_ = false;

@@ -60,6 +60,12 @@ void TransferRun::RunOverModem() {
     ModemEngine engine;
     ScriptInterpreter interpreter(engine, host);
     interpreter.ResetCall();
+    interpreter.UseWaitSeconds(context_.state.modemWaitSeconds);
+    struct KeepWaitSeconds {
+        ScriptInterpreter& interpreter;
+        LibraryState& state;
+        ~KeepWaitSeconds() { state.modemWaitSeconds = interpreter.WaitSeconds(); }
+    } keepWaitSeconds{interpreter, context_.state};
     sendFiles_ = 0;
     display_.EnableStart(false);
     display_.RunAnimations(true);
@@ -70,6 +76,7 @@ void TransferRun::RunOverModem() {
 
     bool filesPrepared = false;
     if (IsSendKind(kind_) && !PrepareModemSend(filesPrepared)) return;
+    sendsThisCall_ = IsSendKind(kind_) && filesPrepared;
 
     const ModemTransferSettings settings{kind_,
                                          outFolder_,
@@ -98,6 +105,7 @@ void TransferRun::RunOverModem() {
         display_.FileTransferProgress(done, total);
     };
     lineHooks.transferEnd = [this] { display_.FileTransferEnd(); };
+    lineHooks.beep = [this] { display_.Beep(); };
     const serial::Protocol protocol =
         serial::ProtocolNamed(comm_.modem.protocol).value_or(serial::Protocol::Zmodem);
     lineHooks.transferRefused = [&host, protocol](bool sending, int state,
@@ -129,10 +137,13 @@ void TransferRun::RunOverModem() {
                         Format("스크립트 파일이 없습니다.\n%s", script.string().c_str()));
             return;
         }
-        host.Report(ScriptReport::ListLine, "전송 준비중입니다.");
+        // Said once per call, not again when the second number takes over.
+        if (network == ModemNetwork::Primary)
+            host.Report(ScriptReport::ListLine, "전송 준비중입니다.");
         interpreter.Outcome() = CallOutcome{};
         ScriptBuild build = BuildScriptTable(script);
         if (!build.table) {
+            cancelRequested_ = true;
             if (!build.error.empty()) host.Report(ScriptReport::Error, build.error);
             host.Report(ScriptReport::Error, "BuildScriptTable() Fail");
             keepWindowOpen_ = KeepsWindowOnFailedStart(kind_);
@@ -163,15 +174,20 @@ bool TransferRun::PrepareModemSend(bool& filesPrepared) {
     const envelope::PreparationResult prepared = RunSendPreparation();
     filesPrepared = prepared.ok;
     if (prepared.ok) return true;
+    // A send and receive with an empty send folder still receives (the preparation said so):
+    // nothing was sent, and nothing failed.
+    if (kind_ == OpKind::SendReceive && prepared.sendFiles == 0) {
+        sendResult_ = 0;
+        return true;
+    }
     sendResult_ = prepared.sendResult;
-    // A send and receive with nothing to send still receives.
-    return kind_ == OpKind::SendReceive && prepared.sendResult == 0;
+    return false;
 }
 
 void TransferRun::FinishModemCall(const CallOutcome& outcome) {
     display_.Percent(kFinishingPercent);
     flags_.noticeReceived = flags_.noticeReceived || outcome.noticeReceived;
-    if (IsSendKind(kind_)) {
+    if (sendsThisCall_) {
         if (outcome.sent) {
             sent_ = true;
             if (user_.resultCheck && outcome.resultReceived)

@@ -31,6 +31,9 @@ public:
 
     std::string appTypeCode;  // re-read by every call
     std::string baseFolder;   // the parent of "SCRIPTDIR", re-read by every call
+    // The modem scripts' wait seconds: 2 when the library is loaded, then as the last
+    // "SETWSEC" of any call left them.
+    int modemWaitSeconds = 2;
 
 private:
     std::string root_;

@@ -51,7 +51,8 @@ void ModemLine::Perform(const PortRequest& request) {
             if (transfer_.Running()) transfer_.Abort();
             break;
         case Kind::Beep:
-            // A line has no speaker; the job lets the tone's time pass itself.
+            // The job lets the tone's time pass itself.
+            if (hooks_.beep) hooks_.beep();
             break;
         case Kind::SendFile:
         case Kind::ReceiveFiles:

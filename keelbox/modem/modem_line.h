@@ -29,6 +29,8 @@ struct ModemLineHooks {
     // A transfer was ended because nothing moved for too long or the file moved too slowly
     // (kTransferSilent, kTransferTooSlow).
     std::function<void(int state)> transferStalled;
+    // A script's tone (a line has no speaker of its own).
+    std::function<void()> beep;
 };
 
 class ModemLine : public ModemSide {

@@ -76,6 +76,8 @@ public:
 
     // State kept between runs.
     int WaitSeconds() const { return waitSeconds_; }
+    // The wait seconds a call starts with (they outlive the call: see LibraryState).
+    void UseWaitSeconds(int seconds) { waitSeconds_ = seconds; }
     ModemMillis WaitTime() const;
     DialState GetDialState() const { return dial_; }
     void SetDialState(DialState state) { dial_ = state; }

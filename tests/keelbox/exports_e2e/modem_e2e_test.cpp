@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QListWidget>
 #include <QMessageBox>
 #include <QWidget>
+#include <algorithm>
 #include <fstream>
 
 #include "keelbox/frame/settings.h"
@@ -88,11 +90,41 @@ TEST_F(ModemExports, TheSecondNumberTakesOverWhenTheFirstIsBusy) {
     StartModem({"--busy", kFirstNumber});
     AddSendFile("DATA1.TXT", "DOCB1", "APT0002;", "second number\r\n");
     UserDriver user;
+    std::vector<std::string> lines;  // the transfer window's progress list
+    user.Expect(
+        "transfer window", [](QWidget* w) { return w->objectName() == "TransferDialog"; },
+        [&lines](QWidget* w) {
+            auto* list = w->findChild<QListWidget*>(QStringLiteral("progressList"));
+            ASSERT_NE(list, nullptr);
+            const auto take = [list, &lines](int first, int last) {
+                for (int i = first; i <= last; ++i)
+                    lines.push_back(list->item(i)->text().toStdString());
+            };
+            take(0, list->count() - 1);
+            QObject::connect(
+                list->model(), &QAbstractItemModel::rowsInserted, list,
+                [take](const QModelIndex&, int first, int last) { take(first, last); });
+        });
     EXPECT_EQ(kb().Send(Root()), 1) << DailyLog() << ModemLog();
     const std::string log = DailyLog();
     EXPECT_TRUE(Contains(log, "[첫번째 전화번호 접속실패]")) << log;
     EXPECT_TRUE(Contains(log, "[두번째 전화번호 시도]")) << log;
     EXPECT_TRUE(Contains(log, std::string("[ ") + kSecondNumber + " ]")) << log;
+    // Said once for the call, not again for the second number.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "전송 준비중입니다."), 1) << log;
+    ExpectNoSurprises(user);
+}
+
+TEST_F(ModemExports, SendReceiveWithNothingToSendStillReceives) {
+    StartModem();
+    Post("APT0001", "file", "WAIT1", "waiting\r\n");
+    UserDriver user;
+    int sent = -5, received = -5;
+    kb().SendReceive(Root(), &sent, &received);
+    EXPECT_EQ(sent, 0) << DailyLog() << ModemLog();
+    EXPECT_EQ(received, 1) << DailyLog() << ModemLog();
+    EXPECT_EQ(ReadFile(recvDir_ / "WAIT1"), "waiting\r\n");
+    EXPECT_TRUE(Contains(DailyLog(), "송신파일이 존재하지 않아 수신만 수행합니다.")) << DailyLog();
     ExpectNoSurprises(user);
 }
 

@@ -42,6 +42,7 @@ struct RunOutcome {
     bool opened = false;
     int send = 0;
     int receive = 0;
+    bool stopFlag = false;
 };
 
 class FlowsTest : public RegistryTest {
@@ -71,9 +72,8 @@ protected:
 
     // Opens a window of the kind and, when it opened, starts it after prepare had its say.
     RunOutcome Run(OpKind kind, const std::function<void(TransferRun&)>& prepare = {}) {
-        LibraryState state;
-        state.UseRoot(kRoot);
-        CallContext context{state, *store_, Settings(*store_, kRoot), view_};
+        state_.UseRoot(kRoot);
+        CallContext context{state_, *store_, Settings(*store_, kRoot), view_};
         TransferServices services;
         services.zip = &ZipUnzip;
         services.unzip = &ZipUnzip;
@@ -88,6 +88,7 @@ protected:
         }
         outcome.send = run.SendResult();
         outcome.receive = run.ReceiveResult();
+        outcome.stopFlag = run.CancelRequested();
         return outcome;
     }
 
@@ -98,6 +99,7 @@ protected:
     }
 
     std::filesystem::path dir_;
+    LibraryState state_;  // the library's, for the life of the test
     RecordingView view_;
     RecordingDisplay display_;
     std::vector<std::filesystem::path> programs_;

@@ -79,6 +79,18 @@ TEST_F(ModemLineTest, EverythingAScriptAskedIsDoneBeforeItsRunEnds) {
     EXPECT_EQ(pty_.ReadSome(), "AT\r");  // nothing of the call before
 }
 
+TEST_F(ModemLineTest, AScriptsToneRingsTheBell) {
+    testing::FakeScriptHost host;
+    ScriptInterpreter interpreter(engine_, host);
+    int bells = 0;
+    ModemLineHooks hooks;
+    hooks.beep = [&] { ++bells; };
+    ModemLine line(engine_, port_, platform::serial::Protocol::Zmodem, hooks);
+    EXPECT_EQ(
+        line.Run(interpreter.RunScriptTable(std::move(*ParseScript("BEEP 1\n").table), {}, 20)), 1);
+    EXPECT_EQ(bells, 1);
+}
+
 TEST_F(ModemLineTest, SendsAFileToTheOtherSide) {
     WriteRandomFile(ours_ / "SENDFILE.TMP", 200000);
     const pid_t peer = SpawnPeer({"rz", "-b", "-q", "-y"}, pty_.master, theirs_);
