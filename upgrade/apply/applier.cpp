@@ -55,6 +55,8 @@ public:
         view_.SetProgress(100);
         view_.SetStatus("업그레이드를 완료 하였습니다.");
         view_.Message("업그레이드를 완료 하였습니다.");
+        // The downloads go before the program comes back, so it never finds them again.
+        CleanUpDownloads(setup_.programFolder);
         if (!setup_.startProgram || !setup_.startProgram(setup_.program))
             view_.Message("실행파일 패스 오류로 응용프로그램을 실행시킬수가 없습니다.");
     }
@@ -79,7 +81,9 @@ private:
         if (upper == "SETUP.EXE") return UnpackAndCopy(file);
         for (const RegisteredFile& r : setup_.registered) {
             if (AsciiUpper(r.name) != upper) continue;
-            if (InstallFile(file, fs::path(r.dir)))
+            if (RefusedAsDatabase(fs::path(r.dir), name)) return true;
+            // Installed under the registered name, whatever spelling the server used.
+            if (InstallFile(file, fs::path(r.dir), nullptr, r.name))
                 view_.SetStatus(kOneFileCopied);
             else
                 view_.Message(fs::path(r.dir).string());
@@ -92,9 +96,17 @@ private:
     void CopyByRules(const fs::path& file) {
         const fs::path folder =
             TargetFolder(setup_.programFolder, TargetFor(file.filename().string()));
+        if (RefusedAsDatabase(folder, file.filename().string())) return;
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (InstallFile(file, folder)) view_.SetStatus(kOneFileCopied);
+    }
+
+    // The office's tables are its own: an upgrade never replaces them.
+    bool RefusedAsDatabase(const fs::path& folder, const std::string& name) {
+        if (!ReplacesADatabase(folder, name)) return false;
+        view_.SetStatus(name + " : 사무소의 자료 파일이므로 업그레이드로 바꾸지 않습니다.");
+        return true;
     }
 
     bool UnpackAndCopy(const fs::path& archive) {

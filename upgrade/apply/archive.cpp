@@ -80,7 +80,8 @@ std::filesystem::perms EntryPermissions(const unz_file_info64& info) {
         const unsigned long mode = (info.external_fa >> 16) & 0777;
         bits = static_cast<perms>(mode) | perms::owner_read | perms::owner_write;
     }
-    return bits;
+    // Nothing unpacked is left writable by other users.
+    return bits & ~(perms::group_write | perms::others_write);
 }
 
 void SetEntryTime(const std::filesystem::path& file, const unz_file_info64& info) {

@@ -1,6 +1,8 @@
 #include "upgrade/apply/copy_rules.h"
 
 #include <array>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "platform/fs/fs.h"
@@ -36,15 +38,50 @@ std::filesystem::path TargetFolder(const std::filesystem::path& programFolder, T
     return programFolder;
 }
 
-bool InstallFile(const std::filesystem::path& from, const std::filesystem::path& folder,
-                 std::string* error) {
-    namespace fs = std::filesystem;
-    const fs::path target = folder / from.filename();
-    const fs::path temporary = folder / ("." + from.filename().string() + ".part");
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FirstBytes(const fs::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+bool IsProgram(const fs::path& file) {
+    const std::string head = FirstBytes(file, 4);
+    return head ==
+               "\x7f"
+               "ELF" ||
+           head.rfind("#!", 0) == 0;
+}
+
+bool IsSqliteDatabase(const fs::path& file) {
+    static const std::string kMagic("SQLite format 3\0", 16);
+    return FirstBytes(file, kMagic.size()) == kMagic;
+}
+
+fs::perms NewFilePermissions(const fs::path& from) {
+    using fs::perms;
+    perms bits = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    if (IsProgram(from)) bits |= perms::owner_exec | perms::group_exec | perms::others_exec;
+    return bits;
+}
+
+}  // namespace
+
+bool InstallFile(const fs::path& from, const fs::path& folder, std::string* error,
+                 const std::string& name) {
+    const std::string ownName = from.filename().string();
+    const std::optional<fs::path> installed = platform::fs::FindFileNoCase(folder, ownName);
+    const fs::path target = installed ? *installed : folder / (name.empty() ? ownName : name);
+    const fs::path temporary = folder / ("." + ownName + ".part");
     std::error_code ec;
     const fs::file_status old = fs::status(target, ec);
-    const fs::perms perms =
-        fs::is_regular_file(old) ? old.permissions() : fs::status(from, ec).permissions();
+    fs::perms perms = fs::is_regular_file(old) ? old.permissions() : NewFilePermissions(from);
+    perms &= ~(fs::perms::group_write | fs::perms::others_write);
     if (!platform::fs::CopyFileInBlocks(from, temporary, error)) {
         fs::remove(temporary, ec);
         return false;
@@ -57,6 +94,20 @@ bool InstallFile(const std::filesystem::path& from, const std::filesystem::path&
         return false;
     }
     return true;
+}
+
+bool ReplacesADatabase(const fs::path& folder, const std::string& name) {
+    std::string base = name;
+    for (std::string_view companion : {"-journal", "-wal", "-shm"}) {
+        const std::string lower = platform::text::AsciiLower(base);
+        if (lower.size() > companion.size() &&
+            lower.compare(lower.size() - companion.size(), companion.size(), companion) == 0) {
+            base.resize(base.size() - companion.size());
+            break;
+        }
+    }
+    const std::optional<fs::path> installed = platform::fs::FindFileNoCase(folder, base);
+    return installed && IsSqliteDatabase(*installed);
 }
 
 }  // namespace patchapply

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "scratch.h"
@@ -49,6 +50,7 @@ protected:
         setup.today = [] { return std::string("20260314"); };
         setup.startProgram = [this](const std::string& name) {
             started.push_back(name);
+            downloadsLeftAtStart = !fs::is_empty(program / "Upgrade");
             return startSucceeds;
         };
     }
@@ -77,6 +79,7 @@ protected:
     ApplierSetup setup;
     RecordingView view;
     std::vector<std::string> started;
+    bool downloadsLeftAtStart = true;
     bool startSucceeds = true;
 };
 
@@ -85,7 +88,9 @@ TEST_F(ApplierTest, FilesGoWhereTheirRulesSayAndTheProgramStartsAgain) {
     Download("Dial.scp", "script");
     Download("Bank.db", "data");
     Download("pack.tar.gz", "archive");
-    Download("LIBKEELBOX.SO", "library");  // registered as libkeelbox.so
+    Download("LIBKEELBOX.SO", "library");  // registered as libkeelbox.so, installed as such
+    std::ofstream(libraries / "libkeelbox.so") << "old library";
+    fs::permissions(libraries / "libkeelbox.so", fs::perms(0755));
     Download("Upgrade.ini", "LIST");
     ASSERT_TRUE(wbtest::WriteZip(program / "Upgrade" / "SETUP.EXE",
                                  {{"Tool.exe", "tool"}, {"Login.scr", "login"}}));
@@ -94,7 +99,9 @@ TEST_F(ApplierTest, FilesGoWhereTheirRulesSayAndTheProgramStartsAgain) {
     EXPECT_EQ(Read(program / "Script" / "Dial.scp"), "script");
     EXPECT_EQ(Read(program / "Data" / "Bank.db"), "data");
     EXPECT_EQ(Read(program / "Data" / "pack.tar.gz"), "archive");
-    EXPECT_EQ(Read(libraries / "LIBKEELBOX.SO"), "library");
+    EXPECT_EQ(Read(libraries / "libkeelbox.so"), "library");
+    EXPECT_FALSE(fs::exists(libraries / "LIBKEELBOX.SO"));
+    EXPECT_EQ(fs::status(libraries / "libkeelbox.so").permissions(), fs::perms(0755));
     EXPECT_EQ(Read(program / "Tool.exe"), "tool");
     EXPECT_EQ(Read(program / "Script" / "Login.scr"), "login");
     EXPECT_FALSE(fs::exists(program / "SETUP.EXE"));
@@ -102,6 +109,7 @@ TEST_F(ApplierTest, FilesGoWhereTheirRulesSayAndTheProgramStartsAgain) {
     EXPECT_FALSE(fs::exists(program / "Data" / "Upgrade.ini"));
     EXPECT_EQ(UpdateDate(), "20260314");
     EXPECT_EQ(started, std::vector<std::string>{"wardbank"});
+    EXPECT_FALSE(downloadsLeftAtStart);  // emptied before the program came back
     EXPECT_EQ(view.messages, std::vector<std::string>{"업그레이드를 완료 하였습니다."});
     EXPECT_EQ(view.progress.front(), 15);
     EXPECT_EQ(view.progress.back(), 100);
@@ -111,6 +119,26 @@ TEST_F(ApplierTest, FilesGoWhereTheirRulesSayAndTheProgramStartsAgain) {
     // Every download is gone; the folder Upgrade stays, empty.
     EXPECT_TRUE(fs::is_directory(program / "Upgrade"));
     EXPECT_TRUE(fs::is_empty(program / "Upgrade"));
+}
+
+// The office's database is its own: a server that sends it (or its journal), under any
+// spelling, changes nothing of it; the rest of the upgrade goes on.
+TEST_F(ApplierTest, TheLiveDatabaseIsNeverReplaced) {
+    const std::string live = std::string("SQLite format 3", 16) + "office tables";
+    std::ofstream(program / "Data" / "Wardbank.db", std::ios::binary) << live;
+    Download("WARDBANK.DB", "empty tables");
+    Download("Wardbank.db-journal", "journal");
+    Download("Readme.txt", "text");
+    Run();
+    EXPECT_EQ(Read(program / "Data" / "Wardbank.db"), live);
+    EXPECT_FALSE(fs::exists(program / "Data" / "WARDBANK.DB"));
+    EXPECT_FALSE(fs::exists(program / "Data" / "Wardbank.db-journal"));
+    EXPECT_EQ(Read(program / "Readme.txt"), "text");
+    EXPECT_EQ(std::count_if(view.status.begin(), view.status.end(),
+                            [](const std::string& s) {
+                                return s.find("사무소의 자료 파일이므로") != std::string::npos;
+                            }),
+              2);
 }
 
 TEST_F(ApplierTest, EndsWithoutChangesWhenNothingWasDownloaded) {

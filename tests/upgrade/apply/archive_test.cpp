@@ -28,13 +28,14 @@ TEST_F(ArchiveTest, UnpacksEveryEntryWithItsTimeAndPermissions) {
     const std::string big(100000, 'z');  // several read blocks
     ASSERT_TRUE(wbtest::WriteZip(
         folder / "SETUP.EXE",
-        {{"wardbank", "program", 0755}, {"Login.scr", "script"}, {"big.db", big}}));
+        {{"wardbank", "program", 0777}, {"Login.scr", "script", 0666}, {"big.db", big}}));
     std::string error;
     ASSERT_TRUE(UnpackArchive(folder / "SETUP.EXE", folder / "out", &error)) << error;
     EXPECT_EQ(fs::file_size(folder / "out" / "big.db"), big.size());
     EXPECT_EQ(fs::file_size(folder / "out" / "Login.scr"), 6u);
-    EXPECT_NE(fs::status(folder / "out" / "wardbank").permissions() & fs::perms::owner_exec,
-              fs::perms::none);
+    // The entry's bits, but never writable by group or others.
+    EXPECT_EQ(fs::status(folder / "out" / "wardbank").permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::status(folder / "out" / "Login.scr").permissions(), fs::perms(0644));
     const auto written = fs::last_write_time(folder / "out" / "Login.scr");
     const auto age = fs::file_time_type::clock::now() - written;
     EXPECT_GT(std::chrono::duration_cast<std::chrono::hours>(age).count(), 24 * 30);

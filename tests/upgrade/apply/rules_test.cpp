@@ -94,4 +94,25 @@ TEST(CopyRulesTest, InstallReplacesByRenameAndKeepsPermissions) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "to"), fs::directory_iterator()), 2);
 }
 
+// A new program arrives executable, whatever bits its download had; nothing is left
+// writable by group or others; a plain file is not made executable.
+TEST(CopyRulesTest, NewProgramsAreExecutableAndNothingIsWritableByOthers) {
+    namespace fs = std::filesystem;
+    const fs::path folder = wbtest::FreshFolder(wbtest::TestName());
+    fs::create_directories(folder / "from");
+    fs::create_directories(folder / "to");
+    Write(folder / "from" / "tool", std::string("\x7f"
+                                                "ELF") +
+                                        "rest");
+    Write(folder / "from" / "notes.txt", "text");
+    Write(folder / "to" / "shared.dat", "old");
+    Write(folder / "from" / "shared.dat", "new");
+    fs::permissions(folder / "to" / "shared.dat", fs::perms(0666));
+    for (const char* name : {"tool", "notes.txt", "shared.dat"})
+        ASSERT_TRUE(InstallFile(folder / "from" / name, folder / "to")) << name;
+    EXPECT_EQ(fs::status(folder / "to" / "tool").permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::status(folder / "to" / "notes.txt").permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(folder / "to" / "shared.dat").permissions(), fs::perms(0644));
+}
+
 }  // namespace
