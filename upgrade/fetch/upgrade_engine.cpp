@@ -83,6 +83,8 @@ void UpgradeEngine::SendLoginRequest() {
     workFolder_ = std::filesystem::path(mainFolder);
     std::error_code ec;
     std::filesystem::create_directories(workFolder_ / kUpgradeFolder, ec);
+    // Half files of a run that ended early must not be installed with this run's.
+    if (!options_.checkOnly) EmptyUpgradeFolder();
     const std::string list = FormatInstalledList(*options_.installed);
     output_ += PackLoginRequest(options_.userId, options_.productCode, list);
     AddStatus("ErrorCode : 0");
@@ -92,7 +94,24 @@ void UpgradeEngine::SendLoginRequest() {
               Decode(list) + "]");
 }
 
+void UpgradeEngine::EmptyUpgradeFolder() {
+    std::error_code ec;
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(workFolder_ / kUpgradeFolder, ec))
+        entries.push_back(entry.path());
+    // remove_all does not follow links, so nothing outside the folder is touched.
+    for (const std::filesystem::path& entry : entries)
+        std::filesystem::remove_all(entry, ec);
+}
+
 void UpgradeEngine::OnData(std::string_view bytes) {
+    // A fast link may hand over more in one read than the queue holds: the bytes are taken in
+    // pieces, each drained into its file before the next.
+    for (std::size_t at = 0; at < bytes.size() && state_ != State::Closed; at += kFeedPiece)
+        TakePiece(bytes.substr(at, kFeedPiece));
+}
+
+void UpgradeEngine::TakePiece(std::string_view bytes) {
     if (state_ == State::Closed || bytes.empty()) return;
     silence_ = 0;
     if (queue_.size() + bytes.size() > kQueueLimit) {
@@ -132,8 +151,11 @@ void UpgradeEngine::OnCancel() {
 void UpgradeEngine::Close(int result) {
     result_ = result;
     if (file_.is_open()) file_.close();
-    // A finished download and a check-only answer need no abort; everything else does.
-    if (result != result::kAllReceived && !options_.checkOnly && connected_) output_ += PackAbort();
+    // A finished download and a check-only answer need no abort; everything else does, and a
+    // cancel always.
+    const bool abort =
+        result == result::kCancelled || (result != result::kAllReceived && !options_.checkOnly);
+    if (abort && connected_) output_ += PackAbort();
     connected_ = false;
     connectRequest_.reset();
     queue_.clear();
@@ -305,6 +327,16 @@ bool UpgradeEngine::StepHeader() {
 void UpgradeEngine::OpenFile(const FileHeader& header) {
     filePath_ = workFolder_ / kUpgradeFolder /
                 std::filesystem::path(platform::text::FromCp949(header.name));
+    std::error_code ec;
+    const std::filesystem::space_info space =
+        std::filesystem::space(workFolder_ / kUpgradeFolder, ec);
+    if (!ec && space.available < header.size) {
+        // Refused before a byte is written, rather than filling the office's disk.
+        AddStatus(Format("디스크 공간이 부족하여 %s 파일(%llu 바이트)을 받을 수 없습니다.",
+                         filePath_.string().c_str(), static_cast<unsigned long long>(header.size)));
+        Close(result::kFailed);
+        return;
+    }
     file_.open(filePath_, std::ios::binary | std::ios::trunc);
     if (!file_) {
         const int error = errno;

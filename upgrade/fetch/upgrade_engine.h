@@ -38,6 +38,7 @@ inline constexpr std::uint16_t kSecondPort = 7401;
 inline constexpr int kConnectRetries = 3;  // after the first attempt
 inline constexpr int kSilenceLimitSeconds = 21;
 inline constexpr std::size_t kQueueLimit = 2048000;
+inline constexpr std::size_t kFeedPiece = 65536;
 inline constexpr std::string_view kUpgradeFolder = "Upgrade";
 
 // A file whose packet header was accepted (CP949 name and version).
@@ -99,6 +100,8 @@ private:
     enum class Phase { Frame, Type, LoginReply, Header, FileData, Skip };
 
     void AddStatus(const std::string& line);
+    void TakePiece(std::string_view bytes);
+    void EmptyUpgradeFolder();
     void Close(int result);
     void SendLoginRequest();
     bool Step();  // one step of the packet reader; false when it needs more bytes

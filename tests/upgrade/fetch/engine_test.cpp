@@ -302,11 +302,19 @@ TEST_F(EngineTest, OtherEndsOfTheRun) {
     engine->OnCancel();
     EXPECT_EQ(engine->Result(), result::kCancelled);
     EXPECT_EQ(engine->TakeOutput(), kAbort);
-    // More than the queue holds in one piece.
+    // A cancel while only checking for newer files also tells the server.
+    options.checkOnly = true;
     Connected();
-    engine->OnData(std::string(kQueueLimit + 1, 'x'));
-    EXPECT_EQ(engine->Result(), result::kQueueOverflow);
-    EXPECT_TRUE(HasStatus("Socket Queue : Overfolw"));
+    engine->OnCancel();
+    EXPECT_EQ(engine->TakeOutput(), kAbort);
+    options.checkOnly = false;
+    // More than the queue holds in one read is taken in pieces.
+    Connected();
+    Feed(Reply("001"));
+    const std::string whole = FilePacket("HUGE.DAT", std::string(kQueueLimit + 1, 'h'));
+    EXPECT_EQ(Feed(whole), kAckYes);
+    EXPECT_EQ(engine->CompletedFiles(), 1);
+    EXPECT_FALSE(HasStatus("Socket Queue : Overfolw"));
     // A large file passes through without filling the queue.
     Connected();
     Feed(Reply("001"));
@@ -333,6 +341,29 @@ TEST_F(EngineTest, MissingProductKeyOrMainFolder) {
     EXPECT_EQ(engine->Result(), result::kFailed);
     EXPECT_EQ(engine->TakeMessage(),
               "업그레이드 메인 디렉토리를 찾을수 없습니다. \n 레지스트리를 확인하세요");
+}
+
+// Half files left by a run that ended early are gone before a download begins (a check for
+// newer files leaves the folder alone); a file larger than the disk's free space is refused
+// before a byte is written.
+TEST_F(EngineTest, TheDownloadFolderStartsEmptyAndAFileThatCannotFitIsRefused) {
+    std::filesystem::create_directories(folder / "Upgrade");
+    std::ofstream(folder / "Upgrade" / "HALF.DAT") << "half";
+    options.checkOnly = true;
+    Connected();
+    EXPECT_TRUE(std::filesystem::exists(folder / "Upgrade" / "HALF.DAT"));
+    options.checkOnly = false;
+    Connected();
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "Upgrade"));
+
+    Feed(Reply("001"));
+    Feed(FilePacket("HUGE.DAT", "x", "1.0", std::uint64_t{1} << 60));
+    EXPECT_EQ(engine->Result(), result::kFailed);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Upgrade" / "HUGE.DAT"));
+    bool said = false;
+    for (const std::string& line : engine->StatusLines())
+        said |= line.find("디스크 공간이 부족하여") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(EngineTest, FileThatCannotBeCreatedEndsWith0) {
