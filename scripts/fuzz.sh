@@ -10,6 +10,9 @@
 #   --runs N           stop each target after N inputs instead of at its share of the time
 #   --no-build         use the targets as they are built
 #
+# Exit status 1, with no target run, when the build fails or a chosen target is not built;
+# also 1 when a target crashed.
+#
 # A target may keep libFuzzer flags of its own in "libfuzzer.flags" beside its source (one or
 # more per line, "#" starts a comment), e.g. the longest input worth trying.
 #
@@ -36,7 +39,7 @@ while [ $# -gt 0 ]; do
     --no-build) build_first=0 ;;
     --targets) pattern=$2; shift ;;
     --runs) runs=$2; shift ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^[^#]/{/^#/p}' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) budget=$1 ;;
   esac
@@ -49,9 +52,24 @@ if [ "$build_first" = 1 ]; then
   scripts/setup.sh
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWB_FUZZ=ON -DWB_SANITIZE=ON -DWB_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-  # A target that does not build (someone's work in progress) must not keep the others idle.
-  cmake --build "$build" --parallel "$(nproc)" -- -k 0 ||
-    echo "some fuzz targets did not build; running the ones that did" >&2
+  # -k 0 shows every error of the build at once; any of them stops the run, since a target
+  # left out (or an old binary of it) would otherwise pass unnoticed.
+  if ! cmake --build "$build" --parallel "$(nproc)" -- -k 0; then
+    echo "fuzz.sh: the build in $build failed (errors above); no target was run" >&2
+    exit 1
+  fi
+fi
+
+# Every chosen fuzz target of the build must be there, also with --no-build.
+missing=$({ ninja -C "$build" -t targets all 2>/dev/null || true; } |
+  sed -n 's|^\(fuzz/[^:]*/fuzz_[A-Za-z0-9_]*\): .*|\1|p' |
+  while read -r t; do
+    name=$(basename "$t")
+    if echo "$name" | grep -Eq -- "$pattern" && [ ! -x "$build/$t" ]; then echo "$name"; fi
+  done | paste -sd' ')
+if [ -n "$missing" ]; then
+  echo "fuzz.sh: fuzz targets not built in $build: $missing" >&2
+  exit 1
 fi
 
 mapfile -t targets < <(find "$build/fuzz" -type f -executable -name 'fuzz_*' | sort |
