@@ -88,6 +88,10 @@ void ModemLine::WatchTransfer() {
     if (stalled && hooks_.transferStalled) hooks_.transferStalled(progress.state);
     // A program that left the line in another mode does not garble the texts that follow.
     port_.RestoreMode();
+    // The request that follows a transfer (the upload's result, a line check) must not reach
+    // the other end's program as it exits.
+    if (progress.state == serial::kTransferDone)
+        serial::SettleAfterTransfer(port_, [this] { return UserStopped(); });
     engine_.OnTransferEnded({progress.state, progress.bytes, progress.fileSize});
 }
 

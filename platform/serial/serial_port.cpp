@@ -57,6 +57,9 @@ termios RawMode(termios mode, const SerialSettings& settings) {
         mode.c_cflag |= CMSPAR;
     }
     mode.c_iflag &= ~(IXON | IXOFF | IXANY);
+    // A transfer program that turns output processing back on inherits these: with them
+    // clear, nothing of ours or of a tool's is rewritten on the line (CR LF stays CR LF).
+    mode.c_oflag &= ~(ONLCR | OCRNL | ONOCR | ONLRET);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     cfsetispeed(&mode, SpeedCode(settings.speed));
@@ -294,6 +297,22 @@ void SerialPort::SetDtr(bool on) {
 void SerialPort::HangUp() {
     SetDtr(false);
     hungUp_ = true;
+}
+
+void SettleAfterTransfer(SerialPort& port, const std::function<bool()>& stop, Millis quiet,
+                         Millis limit) {
+    using Clock = std::chrono::steady_clock;
+    constexpr Millis kSlice{100};
+    const Clock::time_point end = Clock::now() + limit;
+    Clock::time_point quietSince = Clock::now();
+    while (Clock::now() - quietSince < quiet && Clock::now() < end) {
+        const Clock::time_point start = Clock::now();
+        if (!port.Read(kSlice).empty())
+            quietSince = Clock::now();
+        else if (Clock::now() - start < kSlice / 2)
+            port.Pause(kSlice);  // a line that is gone answers at once
+        if (stop && stop()) return;
+    }
 }
 
 }  // namespace platform::serial

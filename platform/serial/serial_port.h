@@ -108,6 +108,18 @@ private:
     bool gone_ = false;
 };
 
+// After a transfer program on this end has ended, the other end's program is still finishing:
+// it answers the last packet and empties its input as it exits, so anything written to it
+// before it is gone is lost. Waits until the line has been quiet for `quiet` (what still
+// comes is the transfer's tail and is let go), or for `limit` at most, or until `stop` says
+// so. Every side that writes the next request after a transfer settles the line first. A
+// receiving program that misses the sender's sign-off gives up on it after about a second and
+// a half; the quiet wanted is longer than that.
+inline constexpr Millis kSettleQuiet{2000};
+inline constexpr Millis kSettleLimit{6000};
+void SettleAfterTransfer(SerialPort& port, const std::function<bool()>& stop = {},
+                         Millis quiet = kSettleQuiet, Millis limit = kSettleLimit);
+
 // Finds the earliest of the texts in `data`: the index of the text whose end comes first (the
 // lower index on a tie) and that end; -1 when none is there. Empty texts are never found.
 struct Found {

@@ -28,11 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kLineSettings = "9600,n,8,1";
 // When --drop-in-transfer gives up waiting for the first byte to move before it drops.
 constexpr Millis kDropAfter{500};
-// How long after a transfer the caller has to ask for what follows it before it hears the
-// answer unasked: the upload's result, and the line check after a file it received (longer
-// than a receiving caller waits for sz's sign-off, so its rz is gone and cannot take it).
-constexpr Millis kUnaskedResult{1000};
-constexpr Millis kUnaskedCheck{2000};
 // Requests are a few dozen bytes; a longer line is noise.
 constexpr std::size_t kLongestLine = 1024;
 // How long an answer may wait for the line to take it.
@@ -123,16 +118,14 @@ void Modem::EndCall(const std::string& why) {
     line_.clear();
     checks_ = 0;
     blank_cr_ = false;
-    answer_due_.reset();
-    check_due_.reset();
 }
 
 void Modem::Serve(const volatile std::sig_atomic_t* keep_going) {
     keep_going_ = keep_going;
     bool present = false;
     while (*keep_going) {
-        const Pty::Event event = pty_.Wait(static_cast<int>(TimeToDue().count()));
-        AnswerDue();
+        // Every answer is to a request: the host never speaks unasked.
+        const Pty::Event event = pty_.Wait(200);
         const bool closed = pty_.TakeClosed();
         if (closed || event == Pty::Event::Gone) {
             // Even when the caller has opened the line again by now, its call is over.
@@ -147,30 +140,6 @@ void Modem::Serve(const volatile std::sig_atomic_t* keep_going) {
         char chunk[4096];
         const ssize_t n = ::read(pty_.master(), chunk, sizeof chunk);
         if (n > 0) Feed(std::string_view(chunk, static_cast<std::size_t>(n)));
-    }
-}
-
-Millis Modem::TimeToDue() const {
-    Millis wait{200};
-    for (const auto& due : {answer_due_, check_due_}) {
-        if (!due) continue;
-        const auto left = std::chrono::duration_cast<Millis>(*due - Clock::now());
-        wait = std::clamp(left, Millis{0}, wait);
-    }
-    return wait;
-}
-
-void Modem::AnswerDue() {
-    const auto now = Clock::now();
-    if (answer_due_ && *answer_due_ <= now) {
-        answer_due_.reset();
-        Log("upload result unasked: " + upload_answer_.value_or("UPLOADFAIL1"));
-        Say(upload_answer_.value_or("UPLOADFAIL1") + "\r\n");
-    }
-    if (check_due_ && *check_due_ <= now) {
-        check_due_.reset();
-        Log("line check answered unasked: NAK");
-        Say("NAK\r\n");
     }
 }
 
@@ -199,7 +168,6 @@ void Modem::Feed(std::string_view bytes) {
 void Modem::AnswerLineCheck() {
     if (checks_ == 0) return;
     checks_ = 0;
-    check_due_.reset();
     Log("line check: NAK");
     Say("NAK\r\n");
 }
@@ -380,11 +348,6 @@ void Modem::ReceiveUpload() {
     const std::string answer = TakeUpload();
     if (mode_ != Mode::Ready) return;  // the call ended in the transfer
     upload_answer_ = answer;
-    // rz may still have been waiting for the sender's sign-off when the caller, its file
-    // gone through, asked for the result with "|": the byte went to rz and is lost. So a
-    // caller whose "|" has not come within a second hears the answer unasked, and a "|" that
-    // does come gets it (again).
-    answer_due_ = Clock::now() + kUnaskedResult;
 }
 
 std::string Modem::TakeUpload() {
@@ -425,7 +388,6 @@ std::string Modem::TakeUpload() {
 void Modem::AnswerUpload() {
     const std::string answer = upload_answer_.value_or("UPLOADFAIL1");
     upload_answer_.reset();
-    answer_due_.reset();
     Log("upload result: " + answer);
     Say(answer + "\r\n");
 }
@@ -504,10 +466,6 @@ void Modem::SendPending() {
     const TransferProgress end = Transfer(true, file.file);
     std::error_code ec;
     fs::remove(file.file, ec);
-    // sz empties the line's input as it exits, so the line check a caller writes the moment
-    // its file is in may never reach us. A caller whose check has not come within two seconds
-    // hears its answer unasked; one whose check does come is answered as ever.
-    if (mode_ == Mode::Ready) check_due_ = Clock::now() + kUnaskedCheck;
     if (end.state != platform::serial::kTransferDone) return;
     for (const auto& doc : file.fetched) {
         std::string error;

@@ -76,14 +76,10 @@ private:
     bool line_changed_ = false;
     int checks_ = 0;         // line checks heard, their "NAK" not yet given
     bool blank_cr_ = false;  // the last byte ended a blank line
-    // When an answer goes out unasked: the upload's result, the line check after a file sent.
-    std::optional<std::chrono::steady_clock::time_point> answer_due_, check_due_;
 
     void Log(const std::string& text) const;
     void Say(std::string_view text);
     void EndCall(const std::string& why);
-    platform::serial::Millis TimeToDue() const;
-    void AnswerDue();
     void Feed(std::string_view bytes);
     void OnlineByte(char c);
     void CommandLine(const std::string& line);

@@ -78,6 +78,8 @@ TEST_F(SerialPortTest, AppliesTheSettingsInRawMode) {
     EXPECT_EQ(mode.c_cflag & (PARENB | CSTOPB), 0u);
     EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(mode.c_oflag & OPOST, 0u);
+    // A program that turns output processing on again still leaves CR LF alone.
+    EXPECT_EQ(mode.c_oflag & (ONLCR | OCRNL), 0u);
     EXPECT_EQ(mode.c_iflag & (ICRNL | IXON), 0u);
 
     SerialPort other;

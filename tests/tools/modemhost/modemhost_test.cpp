@@ -104,7 +104,9 @@ protected:
         FileTransfer transfer;
         EXPECT_TRUE(transfer.StartSend(port, protocol, mine / "SENDFILE.TMP"))
             << transfer.Message();
-        return transfer.Run();
+        const auto end = transfer.Run();
+        platform::serial::SettleAfterTransfer(port);  // as the library does
+        return end;
     }
 
     // After the host's go-ahead, "ACK", the file into the folder and the line check.
@@ -117,6 +119,7 @@ protected:
         const auto end = transfer.Run();
         EXPECT_EQ(end.state, platform::serial::kTransferDone) << transfer.Message();
         // As the library does after every file it receives.
+        platform::serial::SettleAfterTransfer(port);
         EXPECT_EQ(Say("\r", "NAK@"), 0);
         return transfer.ReceivedFiles().empty() ? fs::path() : transfer.ReceivedFiles()[0];
     }
@@ -208,24 +211,21 @@ TEST_F(ModemHostTest, UploadAnswersTellARefusedHeaderFromAFailedTransfer) {
     EXPECT_FALSE(fs::exists(state / "mailbox" / "NRB0000"));
 }
 
-// The transfer programs can swallow what the caller writes the moment a file is through
-// (rz the "|" while it waits for the sender's sign-off, sz a line check as it empties the line
-// on exit): the answer then comes unasked.
-TEST_F(ModemHostTest, AnswersComeUnaskedWhenTheRequestAfterATransferIsSwallowed) {
+// Every answer is to a request: after a transfer the host says nothing until it is asked,
+// however long the caller takes; asked, it answers.
+TEST_F(ModemHostTest, TheHostNeverAnswersUnasked) {
     StartModem();
     LogIn();
     ASSERT_EQ(Upload(Protocol::Zmodem, Ap300File()).state, platform::serial::kTransferDone);
     port.ClearInput();
-    EXPECT_EQ(port.Wait("UPLOADOK@UPLOADFAIL1@UPLOADFAIL2@", 4s), 0);
-    ASSERT_EQ(Say("RZ EDI comp:0\r", "ACK@NOMSG@NAK@"), 0);
-    port.ClearInput();
-    ASSERT_TRUE(port.Write("ACK\r"));
-    FileTransfer transfer;
-    ASSERT_TRUE(transfer.StartReceive(port, Protocol::Zmodem, mine));
-    ASSERT_EQ(transfer.Run().state, platform::serial::kTransferDone) << transfer.Message();
-    EXPECT_EQ(port.Wait("NAK@", 4s), 0);
-    // Asked after all, the upload's result is given again.
+    EXPECT_EQ(port.Wait("UPLOADOK@UPLOADFAIL1@UPLOADFAIL2@NAK@", 3s), -1);
     EXPECT_EQ(Say("|", "UPLOADOK@UPLOADFAIL1@UPLOADFAIL2@"), 0);
+    ASSERT_EQ(Say("RZ EDI comp:0\r", "ACK@NOMSG@NAK@"), 0);
+    EXPECT_FALSE(Fetch(Protocol::Zmodem, mine).empty());
+    EXPECT_EQ(port.Wait("NAK@", 3s), -1);
+    const std::string log = ReadText(dir / "modem.log");
+    EXPECT_EQ(log.find("unasked"), std::string::npos) << log;
+    EXPECT_NE(log.find("upload result: UPLOADOK"), std::string::npos) << log;
 }
 
 TEST_F(ModemHostTest, CarrierLostInTheTransferAndAFreshLineAfterwards) {
