@@ -49,6 +49,7 @@ void UpgradeEngine::Start() {
 
 void UpgradeEngine::OnConnectFailed(int socketError) {
     if (state_ != State::Connecting) return;
+    lastSocketError_ = socketError;
     AddStatus("접속 실패 : " + SocketErrorText(socketError));
     if (retries_ >= kConnectRetries) {
         AddStatus("서버에 연결할수 없습니다.");
@@ -87,7 +88,9 @@ void UpgradeEngine::SendLoginRequest() {
     if (!options_.checkOnly) EmptyUpgradeFolder();
     const std::string list = FormatInstalledList(*options_.installed);
     output_ += PackLoginRequest(options_.userId, options_.productCode, list);
-    AddStatus("ErrorCode : 0");
+    // The socket layer's last error: 0 after a first connect, the refusal of an earlier
+    // attempt after a retry.
+    AddStatus(Format("ErrorCode : %d", lastSocketError_));
     if (options_.checkOnly) AddStatus("버전 정보 요청 : 사용자 인증 및 업버전 정보 유무 체크");
     AddStatus("사용자 정보 및 클라이언트 버전정보 확인 요청중입니다.");
     AddStatus("사용자정보[" + Decode(UserIdField(options_.userId)) + "], 클라이언트 버전정보[" +

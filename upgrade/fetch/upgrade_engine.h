@@ -128,6 +128,7 @@ private:
     bool connected_ = false;
     std::uint16_t port_;
     int retries_ = 0;
+    int lastSocketError_ = 0;
     int silence_ = 0;
     int announced_ = 0;
     int completed_ = 0;

@@ -272,6 +272,19 @@ TEST_F(EngineTest, FourRefusedConnectionsAlternatePortsAndGive12) {
     EXPECT_EQ(engine->TakeOutput(), "");
 }
 
+// The login's "ErrorCode" line shows the socket layer's last error, not a fixed 0.
+TEST_F(EngineTest, TheLoginShowsTheLastSocketError) {
+    Connected();
+    EXPECT_TRUE(HasStatus("ErrorCode : 0"));
+    engine = std::make_unique<UpgradeEngine>(options);
+    engine->Start();
+    engine->TakeConnectRequest();
+    engine->OnConnectFailed(10061);
+    ASSERT_TRUE(engine->TakeConnectRequest());
+    engine->OnConnected();
+    EXPECT_TRUE(HasStatus("ErrorCode : 10061"));
+}
+
 TEST_F(EngineTest, TwentyOneSilentSecondsGive13EvenWhileAFileArrives) {
     Connected();
     Feed(Reply("001"));
