@@ -1,9 +1,12 @@
 #include "platform/process/file_version.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace platform::process {
 namespace {
@@ -108,13 +111,22 @@ std::optional<VersionResource> FindVersionResource(std::string_view file) {
 
 std::optional<std::string> ReadFileVersion(const std::filesystem::path& file) {
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxFileBytes || !std::filesystem::is_regular_file(file, ec))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto found = FindVersionResource(bytes);
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0 && info.st_size > 0 &&
+                       static_cast<std::uintmax_t>(info.st_size) <= kMaxFileBytes;
+    // Mapped, not read: only the pages of the headers, the section table, its names and the
+    // resource itself are ever loaded, a few kilobytes of a file of tens of megabytes.
+    void* mapped = sized ? ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                                  MAP_PRIVATE, fd, 0)
+                         : MAP_FAILED;
+    ::close(fd);
+    if (mapped == MAP_FAILED) return std::nullopt;
+    const std::size_t length = static_cast<std::size_t>(info.st_size);
+    auto found = FindVersionResource(std::string_view(static_cast<const char*>(mapped), length));
+    ::munmap(mapped, length);
     if (!found) return std::nullopt;
     return found->version;
 }
