@@ -4,10 +4,13 @@
 #include <exception>
 
 #include "client/main/message_service.h"
+#include "platform/desktop/translations.h"
 
 namespace wardbank {
 
-WardbankApplication::WardbankApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+WardbankApplication::WardbankApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    platform::desktop::InstallKoreanTranslations(*this);
+}
 
 bool WardbankApplication::notify(QObject* receiver, QEvent* event) {
     try {

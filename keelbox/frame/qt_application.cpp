@@ -4,6 +4,8 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "platform/desktop/translations.h"
+
 namespace keelbox {
 namespace {
 
@@ -30,6 +32,7 @@ bool EnsureGuiApplication() {
         static char name[] = "keelbox";
         static char* argv[] = {name, nullptr};
         existing = new QApplication(argc, argv);
+        platform::desktop::InstallKoreanTranslations(*existing);
     }
     // Windows need a widgets application and must be made on its thread.
     return qobject_cast<QApplication*>(existing) != nullptr &&

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/desktop/translations.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "upgrade/apply/applier.h"
@@ -96,6 +97,7 @@ int Run(QApplication& app) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::desktop::InstallKoreanTranslations(app);
     const int code = Run(app);
     // Every end discards the downloaded files.
     std::error_code ec;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/desktop/translations.h"
 #include "platform/registry/registry.h"
 #include "upgrade/fetch/installed_files.h"
 
@@ -64,6 +65,7 @@ bool EnsureGuiApplication() {
         static char name[] = "patchline";
         static char* argv[] = {name, nullptr};
         existing = new QApplication(argc, argv);  // lives as long as the process
+        platform::desktop::InstallKoreanTranslations(*existing);
     }
     return qobject_cast<QApplication*>(existing) != nullptr &&
            existing->thread() == QThread::currentThread();
