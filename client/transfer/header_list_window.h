@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "client/transfer/grid_layout.h"
+#include "client/transfer/record_window.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
@@ -32,7 +33,7 @@ public:
         Refresh();
     }
     void BtnCloseClick() {
-        if (actClose_->isEnabled()) close();
+        if (actClose_->isEnabled()) CloseWithFrame(this);
     }
 
 protected:

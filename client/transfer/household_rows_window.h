@@ -74,7 +74,7 @@ public:
     void BtnCloseClick() {
         if (!actClose_->isEnabled()) return;
         closed_by_button_ = true;
-        close();
+        CloseWithFrame(this);
     }
 
     // "자료변환" asks the layout window for the layout and the file; tests may replace it.

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
@@ -81,6 +82,16 @@ void OpenMenusAtOnce(QToolBar* toolbar) {
         if (a->menu())
             if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(a)))
                 b->setPopupMode(QToolButton::InstantPopup);
+}
+
+void CloseWithFrame(QWidget* window) {
+    for (QWidget* up = window->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(up)) {
+            frame->close();
+            return;
+        }
+    }
+    window->close();
 }
 
 void StackRecordWindow(QWidget* window, QToolBar* toolbar, QWidget* panel, QTableView* grid) {

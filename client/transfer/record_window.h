@@ -71,6 +71,11 @@ void OpenMenusAtOnce(QToolBar* toolbar);
 // The record window's layout: its toolbar, the panel of the current record, then the grid.
 void StackRecordWindow(QWidget* window, QToolBar* toolbar, QWidget* panel, QTableView* grid);
 
+// Closes a working window the way its frame's close button does: the frame that holds it in
+// the main window goes with it (closing only the window would leave an empty frame), and the
+// window's own close query still decides. A window without a frame closes itself.
+void CloseWithFrame(QWidget* window);
+
 // A read-only grid that selects whole rows, several at a time.
 QTableView* MakeRowGrid(QWidget* parent, const char* objectName);
 

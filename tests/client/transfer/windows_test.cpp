@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -210,6 +211,30 @@ TEST_F(WindowsTest, MainWindowOpensTheBatchListOnce) {
     EXPECT_TRUE(qobject_cast<TfmApt1*>(main.MdiArea()->activeSubWindow()->widget()));
     EXPECT_TRUE(main.CloseWorkWindow());
     EXPECT_EQ(main.WorkWindowCount(), 0);
+
+    // Every way of closing it ends alike: no frame left, the main menu back, the background
+    // showing. (닫 기 once closed only the window inside its frame.)
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"닫 기",
+         [&] {
+             main.MdiArea()
+                 ->activeSubWindow()
+                 ->widget()
+                 ->findChild<QAction*>("BtnClose")
+                 ->trigger();
+         }},
+        {"the frame's close button", [&] { main.MdiArea()->activeSubWindow()->close(); }},
+        {"Ctrl+F4", [&] { main.CloseWorkWindow(); }},
+    };
+    for (const auto& [way, close] : ways) {
+        main.SB11Click();
+        ASSERT_EQ(main.WorkWindowCount(), 1) << way;
+        close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main.WorkWindowCount(), 0) << way;
+        EXPECT_EQ(main.CurrentMenu()->objectName(), QStringLiteral("MainMenu")) << way;
+        EXPECT_TRUE(main.Background()->isVisible()) << way;
+    }
 }
 
 }  // namespace
