@@ -78,6 +78,13 @@ std::filesystem::path ModemScriptPath(const std::filesystem::path& folder,
 std::string TransferRefusalText(platform::serial::Protocol protocol, bool sending, int state,
                                 const std::string& reason) {
     namespace serial = platform::serial;
+    if (state == serial::kTransferUnconfined) {
+        return Format(
+            "이 컴퓨터의 커널에는 받는 파일이 받는 폴더 밖에 쓰이지 않게 막는 기능(Landlock "
+            "또는 일반 사용자의 사용자 네임스페이스)이 없어 파일을 받을 수 없습니다. 둘 중 "
+            "하나를 켜십시오. (%s)",
+            reason.c_str());
+    }
     if (state != serial::kTransferNoProgram)
         return Format("파일전송을 시작할 수 없습니다. (%s)", reason.c_str());
     const bool zmodem = protocol == serial::Protocol::Zmodem;

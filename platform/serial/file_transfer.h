@@ -7,6 +7,10 @@
 //
 // Received files are collected in a hidden folder inside the receive folder and moved into it
 // only when the transfer ended well, so a failed or cancelled receive leaves no half file.
+// The receiving program can write nowhere else: the other side names the files, and a name
+// such as "../x" would otherwise place one outside. Landlock confines it where the kernel has
+// it; elsewhere it runs in a mount namespace of its own in which every file system but that
+// folder is read-only; a kernel that offers neither gets its receives refused.
 
 #include <sys/types.h>
 
@@ -38,6 +42,8 @@ inline constexpr int kTransferCarrierLost = -3;
 inline constexpr int kTransferSilent = -4;
 inline constexpr int kTransferNoProgram = -5;
 inline constexpr int kTransferTooSlow = -6;
+// A receive refused because the kernel offers no way to keep the program to its folder.
+inline constexpr int kTransferUnconfined = -7;
 
 struct TransferProgress {
     int state = kTransferFailed;
@@ -70,8 +76,9 @@ public:
     FileTransfer& operator=(const FileTransfer&) = delete;
 
     // Start the transfer's program on the port; false, with Message() saying why, when it
-    // cannot start (the program missing, the file or folder unusable), and false without
-    // a change while a transfer runs. The port belongs to the transfer until it has ended.
+    // cannot start (the program missing, the file or folder unusable, a receive that cannot
+    // be confined to its folder), and false without a change while a transfer runs. The port
+    // belongs to the transfer until it has ended.
     bool StartSend(SerialPort& port, Protocol protocol, const std::filesystem::path& file,
                    const TransferLimits& limits = {});
     bool StartReceive(SerialPort& port, Protocol protocol, const std::filesystem::path& folder,
@@ -92,6 +99,8 @@ public:
     pid_t ChildId() const { return lastChild_; }
     // The files a receive moved into the receive folder.
     const std::vector<std::filesystem::path>& ReceivedFiles() const { return received_; }
+    // Tests turn Landlock off to receive the way a kernel without it does.
+    void SetLandlockAllowed(bool allowed) { landlockAllowed_ = allowed; }
 
 private:
     bool Start(SerialPort& port, Protocol protocol, const TransferLimits& limits,
@@ -111,6 +120,7 @@ private:
     Protocol protocol_ = Protocol::Zmodem;
     TransferLimits limits_;
     bool sending_ = false;
+    bool landlockAllowed_ = true;
     pid_t child_ = -1;
     pid_t lastChild_ = -1;
     int pidFd_ = -1;

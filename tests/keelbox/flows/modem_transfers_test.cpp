@@ -283,6 +283,11 @@ TEST(ModemScriptChoice, AMissingTransferProgramIsNamedWithItsPackage) {
         "파일전송 프로그램(gkermit)이 설치되어 있지 않습니다. gkermit 패키지를 설치하십시오.");
     EXPECT_EQ(TransferRefusalText(serial::Protocol::Zmodem, true, serial::kTransferFailed, "why"),
               "파일전송을 시작할 수 없습니다. (why)");
+    // A receive that could not be kept to its folder names what the kernel lacks.
+    const std::string unconfined =
+        TransferRefusalText(serial::Protocol::Kermit, false, serial::kTransferUnconfined, "why");
+    EXPECT_NE(unconfined.find("Landlock"), std::string::npos);
+    EXPECT_NE(unconfined.find("(why)"), std::string::npos);
 }
 
 TEST(ModemScriptChoice, PortNamesGiveDevicesAndFraming) {

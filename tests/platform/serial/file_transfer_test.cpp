@@ -1,12 +1,17 @@
 #include "platform/serial/file_transfer.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,68 +81,6 @@ TEST_P(TransferTest, SendsAFileToTheOtherSidesProgram) {
         StopPeer(peer);
     }
     EXPECT_TRUE(ReadFile(theirs / "SENDFILE.TMP") == ReadFile(ours / "SENDFILE.TMP"));
-    EXPECT_TRUE(Reaped(transfer.ChildId()));
-}
-
-TEST_P(TransferTest, ReceivesFromTheOtherSidesProgramAndLeavesTheLineRaw) {
-    WriteRandomFile(theirs / "EDIBATCH", 250000);
-    // The half file of a receive whose process died goes with the next receive.
-    const fs::path stale = ours / ".receiving-999999999";
-    fs::create_directories(stale);
-    WriteRandomFile(stale / "EDIBATCH", 100);
-    pid_t peer = SpawnPeer(PeerSending(GetParam(), "EDIBATCH"), pty.master, theirs);
-    FileTransfer transfer;
-    ASSERT_TRUE(transfer.StartReceive(port, GetParam(), ours)) << transfer.Message();
-    EXPECT_FALSE(fs::exists(stale));
-    TransferProgress end = transfer.Run();
-    EXPECT_EQ(end.state, kTransferDone) << transfer.Message();
-    EXPECT_EQ(end.bytes, 250000u);
-    int status = 0;
-    EXPECT_TRUE(AwaitChild(peer, 10s, &status) && ExitedWell(status));
-    std::string name = "EDIBATCH";
-    EXPECT_EQ(Listing(ours), std::vector<std::string>{name});
-    ASSERT_EQ(transfer.ReceivedFiles(), std::vector<fs::path>{ours / name});
-    EXPECT_TRUE(ReadFile(ours / name) == ReadFile(theirs / "EDIBATCH"));
-    EXPECT_TRUE(Reaped(transfer.ChildId()));
-
-    // Our program set the line raw again as it ended; the other end's gkermit, sharing the
-    // pseudo-terminal's mode, may set it cooked after that, so the port checks before use.
-    termios mode{};
-    ASSERT_TRUE(port.Write("ready"));
-    ASSERT_EQ(::tcgetattr(port.Descriptor(), &mode), 0);
-    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(mode.c_oflag & OPOST, 0u);
-    EXPECT_EQ(mode.c_iflag & ICRNL, 0u);
-    ::tcflush(pty.master, TCIOFLUSH);
-    port.ClearInput();
-    ASSERT_EQ(::write(pty.master, "A\rB\nUPLOADOK", 12), 12);
-    EXPECT_EQ(port.Wait("UPLOADOK@", 2000ms), 0);
-    EXPECT_EQ(port.ReceivedText(), "A\rB\nUPLOADOK");
-    ASSERT_TRUE(port.Write("x\n"));
-    std::string echoed = pty.ReadSome(100);
-    EXPECT_EQ(echoed.find("UPLOADOK"), std::string::npos);
-}
-
-TEST_P(TransferTest, ANameWithAPathStaysInTheReceiveFolder) {
-    // The other side names the file "../../ESCAPE": from the folder the programs write in,
-    // that is the receive folder's parent.
-    fs::path sender = theirs / "a" / "b";
-    fs::create_directories(sender);
-    WriteRandomFile(theirs / "ESCAPE", 1000);
-    std::vector<std::string> arguments =
-        GetParam() == Protocol::Zmodem
-            ? std::vector<std::string>{"sz", "-b", "-q", "--full-path", "../../ESCAPE"}
-            : std::vector<std::string>{"gkermit", "-i",           "-q", "-P",
-                                       "-a",      "../../ESCAPE", "-s", "../../ESCAPE"};
-    pid_t peer = SpawnPeer(arguments, pty.master, sender);
-    FileTransfer transfer;
-    ASSERT_TRUE(transfer.StartReceive(port, GetParam(), ours));
-    transfer.Run();
-    StopPeer(peer);
-    EXPECT_FALSE(fs::exists(ours.parent_path() / "ESCAPE"));
-    EXPECT_FALSE(fs::exists(ours.parent_path() / "escape"));
-    for (const fs::path& file : transfer.ReceivedFiles())
-        EXPECT_EQ(file.parent_path(), ours);
     EXPECT_TRUE(Reaped(transfer.ChildId()));
 }
 
@@ -260,6 +203,104 @@ INSTANTIATE_TEST_SUITE_P(Protocols, TransferTest,
                              return info.param == Protocol::Zmodem ? "Zmodem" : "Kermit";
                          });
 
+// A receive the way each kernel has it: confined by Landlock, or where the kernel has none, in
+// a mount namespace in which all but its folder is read-only.
+struct ReceiveCase {
+    Protocol protocol;
+    bool landlock;
+};
+
+class ReceiveTest : public ::testing::TestWithParam<ReceiveCase> {
+protected:
+    void SetUp() override {
+        std::string tag = protocol() == Protocol::Zmodem ? "zmodem" : "kermit";
+        if (!GetParam().landlock) tag += "-namespace";
+        ours = Scratch(tag + "-ours");
+        theirs = Scratch(tag + "-theirs");
+        ASSERT_GE(pty.master, 0);
+        ASSERT_TRUE(port.Open(pty.name, "115200,n,8,1")) << port.LastError();
+        transfer.SetLandlockAllowed(GetParam().landlock);
+    }
+    Protocol protocol() const { return GetParam().protocol; }
+
+    PtyPair pty;
+    SerialPort port;
+    fs::path ours;
+    fs::path theirs;
+    FileTransfer transfer;
+};
+
+TEST_P(ReceiveTest, ReceivesFromTheOtherSidesProgramAndLeavesTheLineRaw) {
+    WriteRandomFile(theirs / "EDIBATCH", 250000);
+    // The half file of a receive whose process died goes with the next receive.
+    const fs::path stale = ours / ".receiving-999999999";
+    fs::create_directories(stale);
+    WriteRandomFile(stale / "EDIBATCH", 100);
+    pid_t peer = SpawnPeer(PeerSending(protocol(), "EDIBATCH"), pty.master, theirs);
+    ASSERT_TRUE(transfer.StartReceive(port, protocol(), ours)) << transfer.Message();
+    EXPECT_FALSE(fs::exists(stale));
+    TransferProgress end = transfer.Run();
+    EXPECT_EQ(end.state, kTransferDone) << transfer.Message();
+    EXPECT_EQ(end.bytes, 250000u);
+    int status = 0;
+    EXPECT_TRUE(AwaitChild(peer, 10s, &status) && ExitedWell(status));
+    std::string name = "EDIBATCH";
+    EXPECT_EQ(Listing(ours), std::vector<std::string>{name});
+    ASSERT_EQ(transfer.ReceivedFiles(), std::vector<fs::path>{ours / name});
+    EXPECT_TRUE(ReadFile(ours / name) == ReadFile(theirs / "EDIBATCH"));
+    EXPECT_TRUE(Reaped(transfer.ChildId()));
+
+    // Our program set the line raw again as it ended; the other end's gkermit, sharing the
+    // pseudo-terminal's mode, may set it cooked after that, so the port checks before use.
+    termios mode{};
+    ASSERT_TRUE(port.Write("ready"));
+    ASSERT_EQ(::tcgetattr(port.Descriptor(), &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(mode.c_oflag & OPOST, 0u);
+    EXPECT_EQ(mode.c_iflag & ICRNL, 0u);
+    ::tcflush(pty.master, TCIOFLUSH);
+    port.ClearInput();
+    ASSERT_EQ(::write(pty.master, "A\rB\nUPLOADOK", 12), 12);
+    EXPECT_EQ(port.Wait("UPLOADOK@", 2000ms), 0);
+    EXPECT_EQ(port.ReceivedText(), "A\rB\nUPLOADOK");
+    ASSERT_TRUE(port.Write("x\n"));
+    std::string echoed = pty.ReadSome(100);
+    EXPECT_EQ(echoed.find("UPLOADOK"), std::string::npos);
+}
+
+TEST_P(ReceiveTest, ANameWithAPathStaysInTheReceiveFolder) {
+    // The other side names the file "../../ESCAPE": from the folder the programs write in,
+    // that is the receive folder's parent.
+    fs::path sender = theirs / "a" / "b";
+    fs::create_directories(sender);
+    WriteRandomFile(theirs / "ESCAPE", 1000);
+    fs::remove(ours.parent_path() / "ESCAPE");
+    fs::remove(ours.parent_path() / "escape");
+    std::vector<std::string> arguments =
+        protocol() == Protocol::Zmodem
+            ? std::vector<std::string>{"sz", "-b", "-q", "--full-path", "../../ESCAPE"}
+            : std::vector<std::string>{"gkermit", "-i",           "-q", "-P",
+                                       "-a",      "../../ESCAPE", "-s", "../../ESCAPE"};
+    pid_t peer = SpawnPeer(arguments, pty.master, sender);
+    ASSERT_TRUE(transfer.StartReceive(port, protocol(), ours)) << transfer.Message();
+    transfer.Run();
+    StopPeer(peer);
+    EXPECT_FALSE(fs::exists(ours.parent_path() / "ESCAPE"));
+    EXPECT_FALSE(fs::exists(ours.parent_path() / "escape"));
+    for (const fs::path& file : transfer.ReceivedFiles())
+        EXPECT_EQ(file.parent_path(), ours);
+    EXPECT_TRUE(Reaped(transfer.ChildId()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Confinements, ReceiveTest,
+    ::testing::Values(ReceiveCase{Protocol::Zmodem, true}, ReceiveCase{Protocol::Kermit, true},
+                      ReceiveCase{Protocol::Zmodem, false}, ReceiveCase{Protocol::Kermit, false}),
+    [](const auto& info) {
+        return std::string(info.param.protocol == Protocol::Zmodem ? "Zmodem" : "Kermit") +
+               (info.param.landlock ? "Landlock" : "MountNamespace");
+    });
+
 TEST(FileTransfer, AMissingProgramIsNamedWithItsPackage) {
     PtyPair pty;
     SerialPort port;
@@ -282,40 +323,88 @@ TEST(FileTransfer, AMissingProgramIsNamedWithItsPackage) {
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"SENDFILE.TMP"});
 }
 
+// Makes unshare fail for this process and its children the way a kernel that keeps user
+// namespaces from ordinary users fails it.
+bool RefuseUserNamespaces() {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unshare, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+TEST(FileTransfer, AReceiveThatCannotBeConfinedIsRefusedNamingWhatIsMissing) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.name, "9600,n,8,1"));
+    fs::path folder = Scratch("unconfined");
+    WriteRandomFile(folder / "SENDFILE.TMP", 10);
+    // Run where the namespace is refused, in a process of its own; what it prints is checked.
+    auto attempt = [&](Protocol protocol) {
+        if (!RefuseUserNamespaces()) _exit(2);
+        FileTransfer transfer;
+        transfer.SetLandlockAllowed(false);
+        const bool started = transfer.StartReceive(port, protocol, folder);
+        std::fprintf(stderr, "%d %s\n", transfer.Progress().state, transfer.Message().c_str());
+        const bool refused = !started && transfer.Progress().state == kTransferUnconfined &&
+                             Listing(folder) == std::vector<std::string>{"SENDFILE.TMP"} &&
+                             Reaped(transfer.ChildId());
+        // A send writes nothing here and goes on as before.
+        const bool sends = transfer.StartSend(port, protocol, folder / "SENDFILE.TMP");
+        transfer.Abort();
+        _exit(refused && sends ? 0 : 1);
+    };
+    for (Protocol protocol : {Protocol::Zmodem, Protocol::Kermit}) {
+        EXPECT_EXIT(attempt(protocol), ::testing::ExitedWithCode(0),
+                    "-7 Receiving is refused: .*lacks Landlock .* and user and mount namespaces "
+                    "for ordinary users \\(unshare: Operation not permitted\\)");
+    }
+}
+
 TEST(FileTransfer, TheProgramEndsWhenTheCallingProcessDies) {
     // Orphans come back to this process, so it can see the program end and reap it.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    PtyPair pty;
-    fs::path folder = Scratch("orphan");
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    pid_t caller = ::fork();
-    if (caller == 0) {
-        SerialPort port;
-        FileTransfer transfer;
-        if (!port.Open(pty.name, "9600,n,8,1") ||
-            !transfer.StartReceive(port, Protocol::Kermit, folder)) {
-            _exit(1);
+    // The tie holds in the program's own namespaces as well.
+    for (bool landlock : {true, false}) {
+        SCOPED_TRACE(landlock ? "Landlock" : "mount namespace");
+        PtyPair pty;
+        fs::path folder = Scratch("orphan");
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        pid_t caller = ::fork();
+        if (caller == 0) {
+            SerialPort port;
+            FileTransfer transfer;
+            transfer.SetLandlockAllowed(landlock);
+            if (!port.Open(pty.name, "9600,n,8,1") ||
+                !transfer.StartReceive(port, Protocol::Kermit, folder)) {
+                _exit(1);
+            }
+            // Dies only once the program runs, not while the child is still this process's
+            // copy.
+            pid_t child = transfer.ChildId();
+            fs::path own = fs::read_symlink("/proc/self/exe");
+            fs::path image = "/proc/" + std::to_string(child) + "/exe";
+            std::error_code error;
+            for (int i = 0; i < 500 && fs::read_symlink(image, error) == own; ++i) {
+                transfer.Step(10ms);
+            }
+            (void)!::write(report[1], &child, sizeof child);
+            ::raise(SIGKILL);
         }
-        // Dies only once the program runs, not while the child is still this process's copy.
-        pid_t child = transfer.ChildId();
-        fs::path own = fs::read_symlink("/proc/self/exe");
-        fs::path image = "/proc/" + std::to_string(child) + "/exe";
-        std::error_code error;
-        for (int i = 0; i < 500 && fs::read_symlink(image, error) == own; ++i) {
-            transfer.Step(10ms);
-        }
-        (void)!::write(report[1], &child, sizeof child);
-        ::raise(SIGKILL);
+        ::close(report[1]);
+        pid_t child = -1;
+        ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+        ::close(report[0]);
+        ASSERT_TRUE(AwaitChild(caller, 5s));
+        // The program came to this process as an orphan and ends without anyone ending it.
+        EXPECT_TRUE(AwaitChild(child, 5s));
+        EXPECT_TRUE(Reaped(child));
     }
-    ::close(report[1]);
-    pid_t child = -1;
-    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-    ::close(report[0]);
-    ASSERT_TRUE(AwaitChild(caller, 5s));
-    // The program came to this process as an orphan and ends without anyone ending it.
-    EXPECT_TRUE(AwaitChild(child, 5s));
-    EXPECT_TRUE(Reaped(child));
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
