@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Safe to run again: it only
-# calls apt-get when something is missing, and refreshes the lists only then.
+# Installs every Debian package the project needs, and the root-owned pppd peers file
+# that lets an ordinary user in pppd's group dial. Safe to run again: it only calls apt-get
+# when something is missing, refreshes the lists only then, and leaves an existing peers
+# file as the administrator keeps it.
 set -euo pipefail
 
 packages=(
@@ -12,8 +14,9 @@ packages=(
   zlib1g-dev libminizip-dev
   libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-nanum
+  fonts-nanum qt6-translations-l10n
   lrzsz gkermit
+  ppp
   util-linux iproute2
   xvfb xauth
   poppler-utils
@@ -26,13 +29,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# pppd takes noauth and defaultroute from an ordinary user only in a root-owned file of its
+# peers folder; every dial of the library names this one with `call wardbank`. The command is
+# the one the library shows an administrator (platform/dialup SystemPeersInstallCommand).
+if ! $SUDO test -e /etc/ppp/peers/wardbank; then
+  echo "setup: installing /etc/ppp/peers/wardbank"
+  printf '%s\n' noauth defaultroute | $SUDO install -m 0640 -g dip /dev/stdin /etc/ppp/peers/wardbank
+fi

@@ -71,14 +71,20 @@ DialupErrorText ErrorTextFor(int code, const ServiceTextLookup& serviceText) {
     }
 }
 
-DialupLink::DialupLink() : DialupLink(&pd::OpenDialupService) {}
+DialupLink::DialupLink() : DialupLink(&pd::OpenDialupService, &pd::MissingServiceText) {}
 
-DialupLink::DialupLink(ServiceOpener opener) : opener_(std::move(opener)) {}
+DialupLink::DialupLink(ServiceOpener opener, MissingDescriber describeMissing)
+    : opener_(std::move(opener)), describeMissing_(std::move(describeMissing)) {}
 
 DialupLink::~DialupLink() = default;
 
 bool DialupLink::ServicePresent() {
     return Service() != nullptr;
+}
+
+std::string DialupLink::MissingServiceText() const {
+    std::string text = describeMissing_ ? describeMissing_() : std::string();
+    return text.empty() ? std::string(kDialupServiceMissing) : text;
 }
 
 pd::DialupService* DialupLink::Service() {

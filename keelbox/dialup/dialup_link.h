@@ -20,6 +20,8 @@
 
 namespace keelbox {
 
+// The platform's own words for a missing service; what the user is shown is
+// DialupLink::MissingServiceText(), which names what this machine lacks when it can.
 inline constexpr std::string_view kDialupServiceMissing = "\"RASAPI32.DLL\"이 없습니다.";
 inline constexpr std::string_view kNoModemDevice = "설치된 모뎀장치가 존재하지 않습니다.";
 inline constexpr std::string_view kNotDialed = "Not try dialup : m_hRasConn == NULL";
@@ -70,10 +72,13 @@ class DialupLink {
 public:
     using ServiceOpener =
         std::function<std::unique_ptr<platform::dialup::DialupService>(int* systemError)>;
+    // What the opener's machine lacks for a service, in the user's words; empty when it
+    // cannot say.
+    using MissingDescriber = std::function<std::string()>;
 
-    // The machine's service (platform::dialup::OpenDialupService).
+    // The machine's service (platform::dialup::OpenDialupService and MissingServiceText).
     DialupLink();
-    explicit DialupLink(ServiceOpener opener);
+    explicit DialupLink(ServiceOpener opener, MissingDescriber describeMissing = {});
     ~DialupLink();
     DialupLink(const DialupLink&) = delete;
     DialupLink& operator=(const DialupLink&) = delete;
@@ -81,6 +86,9 @@ public:
     // Whether the dial-up service is present; loads it on first need. Missing leaves
     // "ERROR CODE : %d" with the system's error number as the last error text.
     bool ServicePresent();
+    // What the user is told when the service is not present: what is missing and how it is
+    // set up, else kDialupServiceMissing.
+    std::string MissingServiceText() const;
 
     // The names of the devices of type "modem", in the service's order; empty without any
     // (or without the service).
@@ -134,6 +142,7 @@ private:
     bool EndFailed(int error);
 
     ServiceOpener opener_;
+    MissingDescriber describeMissing_;
     std::unique_ptr<platform::dialup::DialupService> service_;
     bool loadTried_ = false;
     platform::dialup::Handle handle_ = 0;

@@ -20,7 +20,7 @@ std::int64_t PppEntryIndex(const Settings& settings, int index) {
 
 int ConnectPpp(CallContext& context, int index, DialupLink& link) {
     const std::int64_t n = PppEntryIndex(context.settings, index);
-    if (!link.ServicePresent()) return Say(context, kDialupServiceMissing, kPppServiceMissing);
+    if (!link.ServicePresent()) return Say(context, link.MissingServiceText(), kPppServiceMissing);
     // An index without an entry is settings that are not complete, like an empty number.
     const auto entry = DialupEntryFor(n);
     if (!entry) return Say(context, kPppSettingsMissing, kPppSettingsIncomplete);
@@ -36,7 +36,7 @@ int ConnectPpp(CallContext& context, int index, DialupLink& link) {
 
 int DisconnectPpp(CallContext& context, int index, DialupLink& link) {
     const std::int64_t n = PppEntryIndex(context.settings, index);
-    if (!link.ServicePresent()) return Say(context, kDialupServiceMissing, kPppServiceMissing);
+    if (!link.ServicePresent()) return Say(context, link.MissingServiceText(), kPppServiceMissing);
     const auto active = link.ActiveConnection();
     if (!active) return Say(context, kNoPppConnection, kPppDone);
     const auto entry = DialupEntryFor(n);

@@ -53,7 +53,11 @@ void TransferRun::RunOverPpp() {
         router_.Status("PPP접속을 단절중입니다.");
         dialFailed = true;
         if (!link.ServicePresent()) {
-            router_.ErrorNotice(SessionErrorMessage({session_error::kNoDialup, 0, {}}));
+            // The library's words, then what this machine lacks, which an office can act on.
+            std::string notice = SessionErrorMessage({session_error::kNoDialup, 0, {}});
+            if (const std::string missing = link.MissingServiceText(); !missing.empty())
+                notice += "\n" + missing;
+            router_.ErrorNotice(notice);
             sendResult_ = send_result::kHostSettingsMissing;
             return false;
         }

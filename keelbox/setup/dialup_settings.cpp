@@ -43,7 +43,10 @@ std::optional<std::string> StoredOrDefault(const std::string& stored, std::strin
 
 bool DialupSettingsUsable(DialupDevices& devices, View& view) {
     if (!devices.ServicePresent()) {
-        view.ShowMessageBox(std::string(kDialupServiceNotSetUp), MessageIcon::Information);
+        const std::string missing = devices.MissingService();
+        view.ShowMessageBox(
+            std::string(kDialupServiceNotSetUp) + (missing.empty() ? "" : "\n\n" + missing),
+            MessageIcon::Information);
         return false;
     }
     if (devices.ModemDevices().empty()) {

@@ -34,6 +34,9 @@ class DialupDevices {
 public:
     virtual ~DialupDevices() = default;
     virtual bool ServicePresent() = 0;
+    // What the machine lacks for the service and how an administrator sets it up; empty when
+    // the service cannot say.
+    virtual std::string MissingService() { return {}; }
     // The names of the devices of type "modem".
     virtual std::vector<std::string> ModemDevices() = 0;
 };
@@ -42,6 +45,7 @@ public:
 class LinkDialupDevices final : public DialupDevices {
 public:
     bool ServicePresent() override { return link_.ServicePresent(); }
+    std::string MissingService() override { return link_.MissingServiceText(); }
     std::vector<std::string> ModemDevices() override { return link_.ModemDevices(); }
 
 private:
@@ -49,7 +53,7 @@ private:
 };
 
 // Opening the dial-up settings: without the service or without a modem the user is told and
-// OK stays disabled (false).
+// OK stays disabled (false). A missing service is told with what the machine lacks for it.
 bool DialupSettingsUsable(DialupDevices& devices, View& view);
 
 struct DialupForm {

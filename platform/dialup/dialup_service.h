@@ -145,6 +145,11 @@ inline constexpr char kSandboxSocketVariable[] = "WARDBANK_DIALUP_SOCKET";
 // Nothing, with the system's error number in *systemError, when there is no service.
 std::unique_ptr<DialupService> OpenDialupService(int* systemError);
 
+// What keeps OpenDialupService() from finding a service, for the user: the program, group or
+// file this machine lacks and the administrator's command that sets it up (or the sandbox's
+// socket that does not answer). Empty when the service opens.
+std::string MissingServiceText();
+
 // The texts of the service's error numbers (600 and above), shared by the backends.
 std::optional<std::string> ServiceErrorText(int code);
 

@@ -18,4 +18,14 @@ std::unique_ptr<DialupService> OpenDialupService(int* systemError) {
     return PppdService::Open(DefaultPppdPaths(), systemError);
 }
 
+std::string MissingServiceText() {
+    if (const char* socket = std::getenv(kSandboxSocketVariable); socket && *socket) {
+        int error = 0;
+        if (SandboxService::Connect(socket, &error)) return {};
+        return "전화접속 샌드박스 서비스가 응답하지 않습니다: " + std::string(socket);
+    }
+    const PppdPaths paths = DefaultPppdPaths();
+    return PppdProblemText(FindPppdProblem(paths), paths);
+}
+
 }  // namespace platform::dialup

@@ -1,9 +1,12 @@
 // The files and command lines of the pppd service, and the meaning of pppd's output.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "platform/dialup/pppd_service.h"
@@ -48,11 +51,49 @@ fs::path ConfigBase() {
     return fs::path(home && *home ? home : "/tmp") / ".config";
 }
 
-bool IsExecutable(const fs::path& path) {
+// The privileged options of every dial: pppd refuses them from a user's own files.
+constexpr const char* kSystemOptions[] = {"noauth", "defaultroute"};
+
+bool IsRegularFile(const fs::path& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// A word for the shell: as it is when it needs no quotes.
+std::string ShellWord(std::string_view text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '/' || c == '.' || c == '_' || c == '-';
+    });
+    return plain ? std::string(text) : ShellQuoted(text);
+}
+
+// The group that may run pppd (the program's group; dip on Debian).
+std::string PppdGroup(const PppdPaths& paths) {
+    struct stat st {};
+    if (!paths.pppd.empty() && ::stat(paths.pppd.c_str(), &st) == 0) {
+        std::vector<char> buffer(4096);
+        group entry{};
+        group* found = nullptr;
+        if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr && st.st_gid != 0)
+            return found->gr_name;
+    }
+    return "dip";
+}
+
+std::string UserName() {
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr)
+        return found->pw_name;
+    return std::to_string(::getuid());
+}
+
+constexpr std::string_view kInstallPpp =
+    "관리자가 다음 명령으로 ppp 패키지를 설치하십시오:\nsudo apt-get install ppp";
 
 void Meta(std::ostringstream& out, std::string_view key, const std::vector<std::string>& values) {
     out << kMeta << key;
@@ -79,7 +120,58 @@ fs::path FindProgram(std::string_view name) {
     folders.emplace_back("/usr/sbin");
     folders.emplace_back("/sbin");
     for (const fs::path& folder : folders)
-        if (IsExecutable(folder / name)) return folder / name;
+        if (IsRegularFile(folder / name)) return folder / name;
+    return {};
+}
+
+std::string SystemPeersText() {
+    std::string text;
+    for (const char* option : kSystemOptions)
+        text += std::string(option) + "\n";
+    return text;
+}
+
+std::string SystemPeersInstallCommand(const PppdPaths& paths) {
+    std::string command = "printf '%s\\n'";
+    for (const char* option : kSystemOptions)
+        command += std::string(" ") + option;
+    return command + " | sudo install -m 0640 -g " + ShellWord(PppdGroup(paths)) + " /dev/stdin " +
+           ShellWord((paths.systemPeersDir / paths.systemPeer).string());
+}
+
+PppdProblem FindPppdProblem(const PppdPaths& paths) {
+    if (paths.pppd.empty() || !IsRegularFile(paths.pppd)) return PppdProblem::kNoPppd;
+    if (::access(paths.pppd.c_str(), X_OK) != 0) return PppdProblem::kNotInGroup;
+    if (paths.chat.empty() || ::access(paths.chat.c_str(), X_OK) != 0) return PppdProblem::kNoChat;
+    // pppd opens the file with the user's own rights, so the user must be able to read it.
+    if (!IsValidEntryName(paths.systemPeer) ||
+        ::access((paths.systemPeersDir / paths.systemPeer).c_str(), R_OK) != 0)
+        return PppdProblem::kNoSystemPeers;
+    return PppdProblem::kNone;
+}
+
+std::string PppdProblemText(PppdProblem problem, const PppdPaths& paths) {
+    switch (problem) {
+        case PppdProblem::kNone:
+            return {};
+        case PppdProblem::kNoPppd:
+            return "PPP 접속 프로그램 pppd가 설치되어 있지 않습니다.\n" + std::string(kInstallPpp);
+        case PppdProblem::kNoChat:
+            return "모뎀 다이얼 프로그램 chat이 설치되어 있지 않습니다.\n" +
+                   std::string(kInstallPpp);
+        case PppdProblem::kNotInGroup: {
+            const std::string group = PppdGroup(paths);
+            const std::string user = UserName();
+            return "사용자 " + user + "은(는) pppd를 실행할 수 있는 " + group +
+                   " 그룹에 속해 있지 않습니다.\n관리자가 다음 명령을 실행한 뒤 다시 "
+                   "로그인하십시오:\nsudo usermod -aG " +
+                   ShellWord(group) + " " + ShellWord(user);
+        }
+        case PppdProblem::kNoSystemPeers:
+            return "PPP 접속 설정 파일 " + (paths.systemPeersDir / paths.systemPeer).string() +
+                   "이(가) 없습니다.\n관리자가 다음 명령으로 한 번 설치하십시오:\n" +
+                   SystemPeersInstallCommand(paths);
+    }
     return {};
 }
 
@@ -91,6 +183,7 @@ PppdPaths DefaultPppdPaths() {
     paths.peersDir = base / "ppp" / "peers";
     paths.chatDir = base / "ppp" / "chat";
     paths.runDir = base / "ppp" / "run";
+    paths.systemPeersDir = "/etc/ppp/peers";  // pppd's own, fixed when it was built
     const char* ports = std::getenv("WARDBANK_PORTS");
     paths.portLinks = ports && *ports ? fs::path(ports) : base / "ports";
     return paths;
@@ -141,9 +234,11 @@ std::string PeersFileText(const PppdPaths& paths, const std::string& name,
         p.script.empty() ? (paths.chatDir / "default.chat").string() : p.script;
     out << "connect " << PppdQuoted(ConnectCommand(paths, script, p.localPhoneNumber)) << kMark
         << '\n';
-    for (const char* option : {"modem", "lock", "noauth", "noipdefault"})
+    // Only options an ordinary user may give: the privileged ones are the system peers
+    // file's. It sets defaultroute for every dial, so an entry without it turns it off.
+    for (const char* option : {"modem", "lock", "noipdefault"})
         out << option << kMark << '\n';
-    if (p.options & kOptRemoteDefaultGateway) out << "defaultroute" << kMark << '\n';
+    if (!(p.options & kOptRemoteDefaultGateway)) out << "nodefaultroute" << kMark << '\n';
     if (!(p.options & kOptIpHeaderCompression)) out << "novj" << kMark << '\n';
     if (!(p.options & kOptSwCompression))
         out << "nodeflate" << kMark << "\nnobsdcomp" << kMark << '\n';
@@ -222,11 +317,57 @@ std::vector<Device> ModemDevicesIn(const PppdPaths& paths) {
     return devices;
 }
 
-std::vector<std::string> PppdArguments(const PppdPaths&, const fs::path& peers,
+std::vector<std::string> PppdArguments(const PppdPaths& paths, const fs::path& peers,
                                        const fs::path& auth, const std::string& connect) {
-    // The connect given here replaces the peers file's: the number of this dial is the one
-    // that counts. nodetach keeps pppd our child, its log on our pipe.
-    return {"file", peers.string(), "file", auth.string(), "connect", connect, "nodetach"};
+    // The system peers file comes first, so that the entry's nodefaultroute can turn its
+    // defaultroute off. The connect given here replaces the entry file's: the number of this
+    // dial is the one that counts. nodetach keeps pppd our child, its log on our pipe.
+    return {"call",        paths.systemPeer, "file",  peers.string(), "file",
+            auth.string(), "connect",        connect, "nodetach"};
+}
+
+std::string PidFileText(const PidRecord& r) {
+    return JoinLine({"pppd", std::to_string(r.pid), std::to_string(r.startTime), r.entry,
+                     std::to_string(static_cast<int>(r.state)), r.interface});
+}
+
+std::optional<PidRecord> ParsePidFile(std::string_view text) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const auto fields = SplitLine(text.substr(0, end));
+    if (!fields || fields->size() != 6 || (*fields)[0] != "pppd") return std::nullopt;
+    const auto pid = FieldNumber((*fields)[1]);
+    const auto start = FieldNumber((*fields)[2]);
+    const auto state = FieldNumber((*fields)[4]);
+    if (!pid || *pid <= 1 || *pid > 0x7fffffff || !start || *start < 0 || !state || *state < 0 ||
+        *state > static_cast<int>(ConnState::Disconnected) || !IsValidEntryName((*fields)[3]))
+        return std::nullopt;
+    const std::string& iface = (*fields)[5];
+    if (!iface.empty() && !IsValidEntryName(iface)) return std::nullopt;
+    return PidRecord{static_cast<pid_t>(*pid), static_cast<unsigned long long>(*start),
+                     (*fields)[3], static_cast<ConnState>(*state), iface};
+}
+
+std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    // The name in parentheses may hold blanks; the fields after it start with the state.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    unsigned long long start = 0;
+    for (int n = 3; n <= 22 && fields >> field; ++n) {
+        if (n == 3 && (field == "Z" || field == "X" || field == "x")) return std::nullopt;
+        if (n == 22) {
+            const auto value = FieldNumber(field);
+            if (!value || *value < 0) return std::nullopt;
+            start = static_cast<unsigned long long>(*value);
+            return start;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<PppdReport> ReportForLogLine(std::string_view line) {

@@ -42,6 +42,15 @@ TEST_F(DialupLinkTest, AMissingServiceSaysItsSystemError) {
     EXPECT_FALSE(link.ServicePresent());
     EXPECT_EQ(link.LastError(), "ERROR CODE : 2");
     EXPECT_TRUE(link.ModemDevices().empty());
+    // The user is told what is missing; a service that cannot say gets the generic text.
+    EXPECT_EQ(link.MissingServiceText(), "전화접속 샌드박스 서비스가 응답하지 않습니다: " +
+                                             (sandbox_.Dir() / "nobody").string());
+    DialupLink mute([](int* error) -> std::unique_ptr<pd::DialupService> {
+        *error = 2;
+        return nullptr;
+    });
+    EXPECT_FALSE(mute.ServicePresent());
+    EXPECT_EQ(mute.MissingServiceText(), keelbox::kDialupServiceMissing);
 }
 
 TEST_F(DialupLinkTest, ModemDevicesAreThoseOfTypeModemInTheServicesOrder) {

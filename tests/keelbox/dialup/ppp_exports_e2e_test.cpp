@@ -90,8 +90,9 @@ TEST_F(PppExports, IncompleteSettingsAndAMissingServiceAreSaidBeforeAnyDial) {
     EXPECT_EQ(Call(connect_, -1, "먼저 PPP접속 설정을 확인하시기 바랍니다."), -777);
     EXPECT_FALSE(Contains(dialup_.Log(), "dial "));
     dialup_.Stop();
-    EXPECT_EQ(Call(connect_, 0, "\"RASAPI32.DLL\"이 없습니다."), -666);
-    EXPECT_EQ(Call(disconnect_, 0, "\"RASAPI32.DLL\"이 없습니다."), -666);
+    // The box names what is missing: here the sandbox service that no longer answers.
+    EXPECT_EQ(Call(connect_, 0, "전화접속 샌드박스 서비스가 응답하지 않습니다: "), -666);
+    EXPECT_EQ(Call(disconnect_, 0, "전화접속 샌드박스 서비스가 응답하지 않습니다: "), -666);
 }
 
 TEST_F(PppExports, ARefusedDialShowsTheServicesTextWithItsCodeOnlyWhenRefusedAtOnce) {

@@ -44,6 +44,20 @@ TEST_F(DialupSettingsTest, UsableOnlyWithTheServiceAndAModem) {
         EXPECT_EQ(DialupSettingsUsable(devices, view), c.usable);
         EXPECT_EQ(view.Texts(Kind::MessageBox), c.messages);
     }
+
+    // A service that can say what the machine lacks has it told under the message.
+    class Lacking : public FixedDevices {
+    public:
+        Lacking() : FixedDevices(false, {"Modem A"}) {}
+        std::string MissingService() override {
+            return "pppd가 없습니다.\nsudo apt-get install ppp";
+        }
+    } lacking;
+    RecordingView view;
+    EXPECT_FALSE(DialupSettingsUsable(lacking, view));
+    EXPECT_EQ(view.Texts(Kind::MessageBox),
+              std::vector<std::string>{std::string(kDialupServiceNotSetUp) +
+                                       "\n\npppd가 없습니다.\nsudo apt-get install ppp"});
 }
 
 TEST_F(DialupSettingsTest, EntriesLoadTheirValuesOrTheirScrambledDefaults) {
