@@ -167,16 +167,20 @@ void TfmGroupSearch::Run(bool fromStart) {
 TfmResultView::TfmResultView(const TBatchTotals& totals, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmResultView"));
     setWindowTitle(QStringLiteral("결과보기"));
-    auto* table = new QTableWidget(3, 2, this);
+    // 타 행 (rows other banks transferred) stands between 당 행 and 이체불능, so a clerk sees
+    // where every row of 전 체 went.
+    constexpr int kRows = 4;
+    auto* table = new QTableWidget(kRows, 2, this);
     table->setObjectName(QStringLiteral("ResultGrid"));
     table->setHorizontalHeaderLabels({QStringLiteral("건   수"), QStringLiteral("금    액")});
-    table->setVerticalHeaderLabels(
-        {QStringLiteral("전  체"), QStringLiteral("당  행"), QStringLiteral("이체불능")});
+    table->setVerticalHeaderLabels({QStringLiteral("전  체"), QStringLiteral("당  행"),
+                                    QStringLiteral("타  행"), QStringLiteral("이체불능")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const qint64 values[3][2] = {{totals.TotNo, totals.TotMon},
-                                 {totals.JunNo, totals.JunMon},
-                                 {E1ErrNo(totals), E1ErrMon(totals)}};
-    for (int r = 0; r < 3; ++r)
+    const qint64 values[kRows][2] = {{totals.TotNo, totals.TotMon},
+                                     {totals.JunNo, totals.JunMon},
+                                     {totals.SucNo, totals.SucMon},
+                                     {E1ErrNo(totals), E1ErrMon(totals)}};
+    for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < 2; ++c) {
             auto* item = new QTableWidgetItem(GroupedNumber(values[r][c]));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -188,7 +192,7 @@ TfmResultView::TfmResultView(const TBatchTotals& totals, QWidget* parent) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    resize(320, 180);
+    resize(320, 205);
 }
 
 }  // namespace wardbank

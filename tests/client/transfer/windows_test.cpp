@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include "client/main/main_window.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/paths.h"
+#include "client/transfer/batch_dialogs.h"
 #include "client/transfer/batch_window.h"
 #include "client/transfer/detail_window.h"
 #include "client/transfer/grid_layout.h"
@@ -185,6 +187,24 @@ TEST_F(WindowsTest, DetailFailedRowsWindowCountsRows) {
     EXPECT_EQ(grid->model()->index(0, 5).data().toString(), QStringLiteral("해지된 계좌"));
     EXPECT_EQ(failed.findChild<QLabel*>("lblRequested")->text(), "3");
     EXPECT_EQ(failed.findChild<QLabel*>("lblFailed")->text(), "1");
+}
+
+// The result view accounts for every row: 당 행, 타 행 and 이체불능 add up to 전 체.
+TEST_F(WindowsTest, ResultViewShowsWhereEveryRowWent) {
+    TBatchTotals totals;
+    totals.TotNo = 5, totals.TotMon = 500000;
+    totals.JunNo = 2, totals.JunMon = 200000;
+    totals.SucNo = 2, totals.SucMon = 230000;
+    TfmResultView view(totals);
+    auto* grid = view.findChild<QTableWidget*>("ResultGrid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 4);
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        rows << grid->verticalHeaderItem(r)->text() + "|" + grid->item(r, 0)->text() + "|" +
+                    grid->item(r, 1)->text();
+    EXPECT_EQ(rows, QStringList({"전  체|5|500,000", "당  행|2|200,000", "타  행|2|230,000",
+                                 "이체불능|1|70,000"}));
 }
 
 TEST_F(WindowsTest, MainWindowOpensTheBatchListOnce) {
