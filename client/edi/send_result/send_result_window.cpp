@@ -209,6 +209,10 @@ void TfmSendResult::FormActivate() {
     activated_ = true;
     if (loaded_) return;
     loaded_ = true;
+    LoadList();
+}
+
+void TfmSendResult::LoadList() {
     inquiry_.Load([this] {
         model_->Reload();
         if (model_->rowCount() > 0) grid_->selectRow(0);
@@ -230,7 +234,9 @@ void TfmSendResult::ShowUnclearSends(TDM1& data, MessageService& messages) {
 }
 
 void TfmSendResult::BtnReReceiveClick() {
-    inquiry_.ReReceive();
+    // What the bank sent is shown at once; the window once kept showing the old list (or
+    // "자료 없음") until it was opened again.
+    if (inquiry_.ReReceive()) LoadList();
 }
 
 void TfmSendResult::ShowLine(int row) {

@@ -36,6 +36,8 @@ public:
 
     // The first activation loads the list; later ones change nothing.
     void FormActivate();
+    // Reads the list file into the grid, the detail panel and the status line.
+    void LoadList();
     void BtnReReceiveClick();
     void BtnCloseClick() { close(); }
 

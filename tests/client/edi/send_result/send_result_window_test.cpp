@@ -135,14 +135,16 @@ TEST_F(SendResultWindow, MissingListAndReReceive) {
     EXPECT_EQ(receiveCalls, 1);
     EXPECT_EQ(messages_.Texts(), std::vector<QString>{wbtest::ReReceiveFailedText()});
 
-    // A fetched list shows only the next time the window opens.
+    // A fetched list shows at once, with the time of the new file.
     CopyFixture(QDateTime::currentDateTime());
     messages_.boxes.clear();
     receiveAnswer = true;
     receive->click();
     EXPECT_EQ(receiveCalls, 2);
-    EXPECT_TRUE(messages_.boxes.empty());
-    EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(Grid()->model()->rowCount(), 3);
+    EXPECT_EQ(Text("CountLabel"), "1 / 3");
+    EXPECT_FALSE(Text("StatusLabel").isEmpty());
+    ASSERT_EQ(messages_.boxes.size(), 1u);
 
     auto* closeButton = window->findChild<QPushButton*>("BtnClose");
     EXPECT_EQ(closeButton->text(), " 닫 기");
