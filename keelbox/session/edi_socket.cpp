@@ -1,7 +1,6 @@
 #include "keelbox/session/edi_socket.h"
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 
 #include "keelbox/crypto/file_cipher.h"
@@ -274,9 +273,8 @@ bool CEdiSocket::RequestReceiptResults(const RequestFields& fields) {
 }
 
 bool CEdiSocket::FetchFile() {
-    fileSize_ = 0;
-    std::from_chars(engine_.ReplyFileSize().data(),
-                    engine_.ReplyFileSize().data() + engine_.ReplyFileSize().size(), fileSize_);
+    const std::optional<long long> announced = ParseSizeText(engine_.ReplyFileSize());
+    fileSize_ = announced && *announced > 0 ? std::uint64_t(*announced) : 0;
     engine_.StartFetchFile();
     return Drive();
 }

@@ -108,4 +108,13 @@ bool CopyFileInBlocks(const std::filesystem::path& from, const std::filesystem::
     return true;
 }
 
+void EmptyFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        entries.push_back(entry.path());
+    for (const std::filesystem::path& entry : entries)
+        std::filesystem::remove_all(entry, ec);
+}
+
 }  // namespace platform::fs

@@ -26,6 +26,10 @@ std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path&
 // is missing.
 std::vector<std::string> ListRegularFiles(const std::filesystem::path& folder);
 
+// Removes every entry of the folder and keeps the folder. Links are removed, never followed,
+// so nothing outside the folder is touched. A missing folder is left missing.
+void EmptyFolder(const std::filesystem::path& folder);
+
 // Copies in blocks of 64 KiB, replacing the target. On failure says why and returns false.
 [[nodiscard]] bool CopyFileInBlocks(const std::filesystem::path& from,
                                     const std::filesystem::path& to, std::string* error = nullptr);

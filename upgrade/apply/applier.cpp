@@ -182,16 +182,7 @@ void RunApplier(const ApplierSetup& setup, ApplierView& view) {
 }
 
 void CleanUpDownloads(const fs::path& programFolder) {
-    const fs::path upgrade = UpgradeFolder(programFolder);
-    std::error_code ec;
-    for (const std::string& name : platform::fs::ListRegularFiles(upgrade / "zipTemp"))
-        fs::remove(upgrade / "zipTemp" / name, ec);
-    std::vector<fs::path> entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(upgrade, ec))
-        entries.push_back(entry.path());
-    // remove_all does not follow links, so nothing outside the folder is touched.
-    for (const fs::path& entry : entries)
-        fs::remove_all(entry, ec);
+    platform::fs::EmptyFolder(UpgradeFolder(programFolder));
 }
 
 }  // namespace patchapply

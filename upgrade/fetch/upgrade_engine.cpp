@@ -85,7 +85,7 @@ void UpgradeEngine::SendLoginRequest() {
     std::error_code ec;
     std::filesystem::create_directories(workFolder_ / kUpgradeFolder, ec);
     // Half files of a run that ended early must not be installed with this run's.
-    if (!options_.checkOnly) EmptyUpgradeFolder();
+    if (!options_.checkOnly) platform::fs::EmptyFolder(workFolder_ / kUpgradeFolder);
     const std::string list = FormatInstalledList(*options_.installed);
     output_ += PackLoginRequest(options_.userId, options_.productCode, list);
     // The socket layer's last error: 0 after a first connect, the refusal of an earlier
@@ -95,16 +95,6 @@ void UpgradeEngine::SendLoginRequest() {
     AddStatus("사용자 정보 및 클라이언트 버전정보 확인 요청중입니다.");
     AddStatus("사용자정보[" + Decode(UserIdField(options_.userId)) + "], 클라이언트 버전정보[" +
               Decode(list) + "]");
-}
-
-void UpgradeEngine::EmptyUpgradeFolder() {
-    std::error_code ec;
-    std::vector<std::filesystem::path> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(workFolder_ / kUpgradeFolder, ec))
-        entries.push_back(entry.path());
-    // remove_all does not follow links, so nothing outside the folder is touched.
-    for (const std::filesystem::path& entry : entries)
-        std::filesystem::remove_all(entry, ec);
 }
 
 void UpgradeEngine::OnData(std::string_view bytes) {

@@ -101,7 +101,6 @@ private:
 
     void AddStatus(const std::string& line);
     void TakePiece(std::string_view bytes);
-    void EmptyUpgradeFolder();
     void Close(int result);
     void SendLoginRequest();
     bool Step();  // one step of the packet reader; false when it needs more bytes
