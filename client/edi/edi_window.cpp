@@ -12,11 +12,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/money.h"
 
 namespace wardbank {
 
 namespace {
+
+constexpr int kCountColumn = 3, kAmountColumn = 4;
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -53,6 +56,8 @@ TfmEdi::TfmEdi(TransferContext context, EdiCalls* calls, TPaths paths, QString l
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid does not scroll: the names give up width so that count and amount show whole.
+    KeepNumbersWhole(grid_, {kCountColumn, kAmountColumn}, TGridRoom::FitsView);
     connect(grid_, &QTableWidget::cellClicked, this, [this] { RefreshCount(); });
     msg_ = new QLabel(this);
     msg_->setObjectName(QStringLiteral("MsgLabel"));
@@ -122,7 +127,8 @@ void TfmEdi::Redraw() {
                                  QString(cells.amount).replace(u'\\', QStringLiteral("₩"))};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
-            item->setTextAlignment((c < 3 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
+            item->setTextAlignment((c < kCountColumn ? Qt::AlignHCenter : Qt::AlignRight) |
+                                   Qt::AlignVCenter);
             grid_->setItem(r, c, item);
         }
     }

@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -14,6 +15,18 @@
 namespace wardbank {
 
 namespace {
+
+// A text never shrinks below this share of its size: smaller than that it is cut instead.
+constexpr double kLeastScale = 0.75;
+
+QFont Scaled(const QFont& font, double scale) {
+    QFont scaled(font);
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+    else
+        scaled.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
+    return scaled;
+}
 
 double PointSize(TTextSize size) {
     switch (size) {
@@ -55,6 +68,21 @@ void DrawTextInRuns(QPainter& painter, const QRectF& box, int flags, const QStri
 
 }  // namespace
 
+TFittedText FitTextToWidth(const QFont& font, const QString& text, double width, int align) {
+    const double advance = QFontMetricsF(font).horizontalAdvance(text);
+    if (text.isEmpty() || advance <= width) return {font, text};
+    // Sizes do not scale the advance exactly (hinting): a step smaller until it fits.
+    QFont smaller = font;
+    for (double scale = std::max(kLeastScale, width / advance);; scale *= 0.97) {
+        smaller = Scaled(font, std::max(kLeastScale, scale));
+        if (QFontMetricsF(smaller).horizontalAdvance(text) <= width) return {smaller, text};
+        if (scale <= kLeastScale) break;
+    }
+    const auto side = (align & Qt::AlignRight) ? Qt::ElideLeft : Qt::ElideRight;
+    const QString cut = QFontMetricsF(smaller).elidedText(text, side, width);
+    return {smaller, cut.isEmpty() ? QStringLiteral("…") : cut};
+}
+
 bool PaintReport(const TReport& report, QPagedPaintDevice& device) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
@@ -90,7 +118,14 @@ bool PaintReport(const TReport& report, QPagedPaintDevice& device) {
                 current = &it->second;
             }
             const QRectF inner = box.adjusted(scale, 0, -scale, 0);
-            DrawTextInRuns(painter, inner, int(item.align) | Qt::TextSingleLine, item.text);
+            // The box clips what runs over it: a long amount would lose its first digits.
+            const TFittedText fitted =
+                FitTextToWidth(painter.font(), item.text, inner.width(), item.align);
+            if (fitted.font != painter.font()) {
+                painter.setFont(fitted.font);
+                current = nullptr;
+            }
+            DrawTextInRuns(painter, inner, int(item.align) | Qt::TextSingleLine, fitted.text);
         }
     }
     return painter.end();

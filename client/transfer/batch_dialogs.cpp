@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/money.h"
 #include "client/transfer/record_window.h"
 
@@ -187,6 +188,11 @@ TfmResultView::TfmResultView(const TBatchTotals& totals, QWidget* parent) : QDia
             table->setItem(r, c, item);
         }
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    KeepNumbersWhole(table, {0, 1});
+    // The stretched columns share the table's width: it never gets too narrow for them.
+    table->setMinimumWidth(table->verticalHeader()->sizeHint().width() +
+                           NeededColumnWidth(table, 0) + NeededColumnWidth(table, 1) +
+                           2 * table->frameWidth());
     auto* ok = MakeButton(this, "btnOk", QStringLiteral(" 확 인"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);

@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
+#include <QStyleOptionSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "client/reports/print_options_window.h"
@@ -20,6 +23,7 @@
 #include "client/settings/paths.h"
 #include "client/transfer/batch_dialogs.h"
 #include "client/transfer/detail_window.h"
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/grid_layout.h"
 #include "client/transfer/money.h"
 #include "client/transfer/record_window.h"
@@ -27,8 +31,37 @@
 namespace wardbank {
 
 namespace {
+
 const QString kLayoutSection = QStringLiteral("Apt1");
-}
+constexpr int kInstitutionColumn = 0, kCountColumn = 1, kAmountColumn = 2;
+
+// A date editor with room for its whole date. QDateEdit leaves the date two pixels beside the
+// line's margins, measured in whole pixels; in the main window's Korean font the date is a
+// fraction of a pixel wider than that, the line scrolls and the first digit is cut.
+class DateEditor : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+    QSize sizeHint() const override { return Wide(QDateEdit::sizeHint()); }
+    QSize minimumSizeHint() const override { return Wide(QDateEdit::minimumSizeHint()); }
+
+private:
+    QSize Wide(QSize hint) const {
+        const QFontMetricsF metrics(font());
+        double text = 0;
+        for (const QDateTime& date : {minimumDateTime(), maximumDateTime()})
+            text = std::max(text, metrics.horizontalAdvance(textFromDateTime(date)));
+        // The line's margins of two pixels, its cursor and a pixel to spare.
+        constexpr int kLineRoom = 2 * 2 + 2 + 1;
+        QStyleOptionSpinBox option;
+        initStyleOption(&option);
+        const QSize needed =
+            style()->sizeFromContents(QStyle::CT_SpinBox, &option,
+                                      QSize(int(std::ceil(text)) + kLineRoom, hint.height()), this);
+        return {std::max(hint.width(), needed.width()), hint.height()};
+    }
+};
+
+}  // namespace
 
 // The batch list as the grid shows it.
 class BatchListModel : public QAbstractTableModel {
@@ -58,9 +91,10 @@ public:
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const TBatchRow& r = list_.Rows()[std::size_t(index.row())];
         if (role == Qt::TextAlignmentRole)
-            return int(
-                (index.column() == 1 || index.column() == 2 ? Qt::AlignRight : Qt::AlignHCenter) |
-                Qt::AlignVCenter);
+            return int((index.column() == kCountColumn || index.column() == kAmountColumn
+                            ? Qt::AlignRight
+                            : Qt::AlignHCenter) |
+                       Qt::AlignVCenter);
         if (role != Qt::DisplayRole) return {};
         switch (index.column()) {
             case 0:
@@ -103,6 +137,8 @@ TfmApt1::TfmApt1(TransferContext context, AmountLimitSource amountLimit, GridLay
     model_ = new BatchListModel(logic_, ctx_.data, this);
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeepNumbersWhole(grid_, {kCountColumn, kAmountColumn});
+    KeepTextWhole(grid_, kInstitutionColumn);
 
     BuildCommands();
     BuildMenus();
@@ -195,7 +231,7 @@ void TfmApt1::BuildMenus() {
 QWidget* TfmApt1::BuildHeaderEditors() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("HeaderPanel"));
-    edIcheDate_ = new QDateEdit(panel);
+    edIcheDate_ = new DateEditor(panel);
     edIcheDate_->setObjectName(QStringLiteral("edIcheDate"));
     edIcheDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edIcheDate_->setCalendarPopup(true);

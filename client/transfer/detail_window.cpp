@@ -1,5 +1,7 @@
 #include "client/transfer/detail_window.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "client/settings/paths.h"
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/grid_layout.h"
 #include "client/transfer/layout_window.h"
 #include "client/transfer/money.h"
@@ -65,6 +68,19 @@ public:
                     std::vector<Column> columns, QObject* parent)
         : QAbstractTableModel(parent), detail_(detail), rows_(rows), columns_(std::move(columns)) {}
 
+    // The grid columns that show numbers: the sequence number and the amount.
+    QList<int> NumberColumns() const {
+        QList<int> numbers;
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            if (columns_[c] == DataNo || columns_[c] == Amount) numbers << int(c);
+        return numbers;
+    }
+
+    int ColumnOf(Column column) const {
+        const auto at = std::find(columns_.begin(), columns_.end(), column);
+        return at == columns_.end() ? -1 : int(at - columns_.begin());
+    }
+
     void Reset() {
         beginResetModel();
         endResetModel();
@@ -89,7 +105,9 @@ public:
         const Column column = columns_[std::size_t(index.column())];
         if (role == Qt::TextAlignmentRole) {
             if (column == Amount || column == DataNo) return int(Qt::AlignRight | Qt::AlignVCenter);
-            if (column == Ho || column == Payer) return int(Qt::AlignHCenter | Qt::AlignVCenter);
+            // 동 and 호 read as one address: centred alike.
+            if (column == Dong || column == Ho || column == Payer)
+                return int(Qt::AlignHCenter | Qt::AlignVCenter);
             return {};
         }
         if (role != Qt::DisplayRole) return {};
@@ -143,6 +161,7 @@ TfmApt2::TfmApt2(TransferContext context, int aptId, qint64 amountLimit, TDetail
         {C::DataNo, C::AptName, C::DanJi, C::Dong, C::Ho, C::Amount, C::Payer, C::Result}, this);
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeepNumbersWhole(grid_, model_->NumberColumns());
 
     BuildCommands();
     StackRecordWindow(this, toolbar_, BuildPanel(), grid_);
@@ -339,6 +358,8 @@ TfmFailedRows::TfmFailedRows(const BatchDetail& detail, QWidget* parent) : QDial
     auto* model = new DetailRowsModel(
         detail, &rows_, {C::Bank, C::Account, C::Resident, C::NapbuNo, C::Amount, C::Result}, this);
     grid->setModel(model);
+    KeepNumbersWhole(grid, model->NumberColumns());
+    KeepTextWhole(grid, model->ColumnOf(C::Account));
     auto* requested = new QLabel(QString::number(failed.requested), this);
     requested->setObjectName(QStringLiteral("lblRequested"));
     auto* failedCount = new QLabel(QString::number(failed.rows.size()), this);

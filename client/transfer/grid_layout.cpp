@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "client/transfer/grid_columns.h"
 #include "platform/registry/registry.h"
 
 namespace wardbank {
@@ -29,7 +30,10 @@ void RegistryGridLayouts::Save(const QString& section, const QByteArray& layout)
 void RestoreGridLayout(QTableView* grid, const GridLayoutStore* store, const QString& section) {
     if (!store) return;
     const QByteArray layout = store->Load(section);
-    if (!layout.isEmpty()) grid->horizontalHeader()->restoreState(layout);
+    if (layout.isEmpty()) return;
+    grid->horizontalHeader()->restoreState(layout);
+    // A layout kept under another font, or before larger amounts came, may be too narrow.
+    FitNumberColumns(grid);
 }
 
 void KeepGridLayout(const QTableView* grid, GridLayoutStore* store, const QString& section) {

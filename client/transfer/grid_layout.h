@@ -34,7 +34,8 @@ private:
     QString root_;
 };
 
-// Restores and keeps the column widths and order of a grid; a store of null does nothing.
+// Restores and keeps the column widths and order of a grid; a store of null does nothing. The
+// number columns of a restored grid are widened again to their texts (grid_columns.h).
 void RestoreGridLayout(QTableView* grid, const GridLayoutStore* store, const QString& section);
 void KeepGridLayout(const QTableView* grid, GridLayoutStore* store, const QString& section);
 

@@ -18,6 +18,7 @@
 
 #include "client/settings/paths.h"
 #include "client/transfer/detail_window.h"
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/grid_layout.h"
 #include "client/transfer/layout_window.h"
 #include "client/transfer/money.h"
@@ -28,6 +29,7 @@ namespace wardbank {
 namespace {
 
 const QString kLayoutSection = QStringLiteral("GroupApt2");
+constexpr int kAccountColumn = 5, kAmountColumn = 7;
 
 QString MaskedNapbuNo(const QString& digits) {
     return digits.size() > 6 ? digits.left(6) + u'-' + digits.mid(6) : digits;
@@ -65,7 +67,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
         if (role == Qt::TextAlignmentRole)
-            return int((index.column() == 7 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            return int((index.column() == kAmountColumn ? Qt::AlignRight : Qt::AlignLeft) |
+                       Qt::AlignVCenter);
         if (role != Qt::DisplayRole) return {};
         const TGroupDetailRow& r = detail_.Rows()[std::size_t(index.row())];
         switch (index.column()) {
@@ -79,11 +82,11 @@ public:
                 return MaskedNapbuNo(r.NapbuNo);
             case 4:
                 return detail_.BankName(r.BankCode);
-            case 5:
+            case kAccountColumn:
                 return r.BankNo;
             case 6:
                 return r.Kita;
-            case 7:
+            case kAmountColumn:
                 return GroupedNumber(r.IcheMoney);
         }
         return {};
@@ -103,6 +106,9 @@ TfmGroupApt2::TfmGroupApt2(TransferContext context, int groupId, qint64 amountLi
     model_ = new GroupRowsModel(logic_, this);
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeepNumbersWhole(grid_, {kAmountColumn});
+    // An account number cut short could be read as another household's.
+    KeepTextWhole(grid_, kAccountColumn);
     BuildCommands();
     StackRecordWindow(this, toolbar_, BuildEditors(), grid_);
 

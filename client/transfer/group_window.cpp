@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/grid_layout.h"
 #include "client/transfer/group_detail_window.h"
 #include "client/transfer/money.h"
@@ -26,6 +27,7 @@ namespace wardbank {
 namespace {
 
 const QString kLayoutSection = QStringLiteral("GroupApt1");
+constexpr int kCountColumn = 3, kAmountColumn = 4;
 
 }  // namespace
 
@@ -53,7 +55,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
         if (role == Qt::TextAlignmentRole)
-            return int((index.column() >= 3 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            return int((index.column() >= kCountColumn ? Qt::AlignRight : Qt::AlignLeft) |
+                       Qt::AlignVCenter);
         if (role != Qt::DisplayRole) return {};
         const TGroupRow& r = list_.Rows()[std::size_t(index.row())];
         switch (index.column()) {
@@ -84,6 +87,7 @@ TfmGroupApt1::TfmGroupApt1(TransferContext context, AmountLimitSource amountLimi
     model_ = new GroupListModel(logic_, this);
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeepNumbersWhole(grid_, {kCountColumn, kAmountColumn});
     BuildCommands();
     StackRecordWindow(this, toolbar_, BuildHeaderEditors(), grid_);
 

@@ -12,8 +12,13 @@
 
 #include "client/edi/send_result/unclear_panel.h"
 #include "client/main/pictures.h"
+#include "client/transfer/grid_columns.h"
 
 namespace wardbank {
+
+namespace {
+constexpr int kCountColumn = 4;  // "건 수"
+}  // namespace
 
 // The grid's lines: the cells of each record, computed when drawn.
 class SendResultModel : public QAbstractTableModel {
@@ -48,7 +53,7 @@ public:
 
 private:
     static QVariant Alignment(int column) {
-        const Qt::Alignment h = column == 4 ? Qt::AlignRight : Qt::AlignHCenter;
+        const Qt::Alignment h = column == kCountColumn ? Qt::AlignRight : Qt::AlignHCenter;
         return QVariant::fromValue(h | Qt::AlignVCenter);
     }
     const std::vector<TResultRecord>& records_;
@@ -124,6 +129,8 @@ TfmSendResult::TfmSendResult(const TDM1& data, MessageService& messages, QString
     }
     const int frame = 2 * grid_->frameWidth();
     grid_->setFixedSize(width + frame, kRowHeight + 2 + kVisibleRows * kRowHeight + frame);
+    // The grid does not scroll: the other columns give up width so that the count shows whole.
+    KeepNumbersWhole(grid_, {kCountColumn}, TGridRoom::FitsView);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("DetailPanel"));

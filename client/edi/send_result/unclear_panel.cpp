@@ -8,11 +8,14 @@
 #include <QVBoxLayout>
 
 #include "client/main/message_service.h"
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/money.h"
 
 namespace wardbank {
 
 namespace {
+
+constexpr int kCountColumn = 2, kAmountColumn = 3;
 
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignHCenter) {
     auto* item = new QTableWidgetItem(text);
@@ -37,6 +40,7 @@ TUnclearSendsPanel::TUnclearSendsPanel(TDM1& data, MessageService& messages, QWi
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
+    KeepNumbersWhole(grid_, {kCountColumn, kAmountColumn});
     delivered_ = new QPushButton(QStringLiteral("도착함"), this);
     delivered_->setObjectName(QStringLiteral("BtnDelivered"));
     delivered_->setAutoDefault(false);
@@ -62,8 +66,8 @@ bool TUnclearSendsPanel::Reload() {
         const TUnclearBatch& b = batches_[r];
         grid_->setItem(r, 0, Cell(QString::number(b.entry.aptId)));
         grid_->setItem(r, 1, Cell(b.exists ? b.icheDate : QStringLiteral("(삭제된 자료)")));
-        grid_->setItem(r, 2, Cell(GroupedNumber(b.rows), Qt::AlignRight));
-        grid_->setItem(r, 3, Cell(GroupedNumber(b.amount), Qt::AlignRight));
+        grid_->setItem(r, kCountColumn, Cell(GroupedNumber(b.rows), Qt::AlignRight));
+        grid_->setItem(r, kAmountColumn, Cell(GroupedNumber(b.amount), Qt::AlignRight));
         grid_->setItem(r, 4, Cell(b.entry.time));
     }
     if (!batches_.empty()) grid_->selectRow(0);

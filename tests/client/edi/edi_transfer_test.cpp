@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -12,6 +13,7 @@
 #include "client/edi/edi_window.h"
 #include "client/edi/send_journal.h"
 #include "client/settings/paths.h"
+#include "client/transfer/grid_columns.h"
 #include "tests/client/edi/edi_fixture.h"
 
 namespace wardbank {
@@ -444,6 +446,48 @@ TEST_F(EdiTransferTest, TheWindowRunsModeOneToTheEnd) {
     EXPECT_EQ(FirstTotals(), "3|2|0");
     QTest::mouseClick(window.ExitButton(), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The grid of the lines to send does not scroll: its counts and amounts show whole within the
+// window, the institution's long name gives up its end and shows whole as tool tip, and an
+// amount dragged narrower gives up its first digits.
+TEST_F(EdiTransferTest, TheGridShowsCountsAndAmountsWhole) {
+    const QString longName = QStringLiteral("푸른마을아파트입주자대표회의관리사무소");
+    Exec(QStringLiteral("UPDATE UserCode SET Name = '%1'").arg(longName));
+    AddBatch(1, "2026-12-13", {{"35", 426000}});
+    // A row carries at most 9,999,999: 12,345,678,901 takes 1,235 rows.
+    const int large = AddBatch(1, "2026-12-14", {{"35", 5680135}});
+    Exec(QStringLiteral("INSERT INTO Apt2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, IcheYebu, "
+                        "State, Dong, Ho) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                        "FROM n WHERE i < 1234) SELECT %1, '35', '123-45-678901', '2026-12-14', "
+                        "9999999, 'Z', 1, '101', i FROM n")
+             .arg(large));
+    TfmEdi window(Context(), &*calls_, paths_, QStringLiteral("APT0001"), false, kModeSendReceive);
+    window.show();
+    QTRY_VERIFY(window.SendButton()->isVisible() && window.SendButton()->isEnabled());
+    ASSERT_TRUE(window.SendButton()->isEnabled()) << window.MsgLabel()->text().toStdString();
+    const QTableWidget* grid = window.Grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    constexpr int kName = 0, kCount = 3, kAmount = 4;
+    QStringList shown;
+    for (int row = 0; row < 2; ++row) {
+        for (int column : {kCount, kAmount}) {
+            EXPECT_EQ(ShownCellText(grid, row, column).toStdString(),
+                      grid->item(row, column)->text().toStdString());
+            shown << ShownCellText(grid, row, column);
+        }
+        const QString name = ShownCellText(grid, row, kName);
+        EXPECT_TRUE(name.endsWith(QStringLiteral("…"))) << name.toStdString();
+        EXPECT_TRUE(longName.startsWith(name.chopped(1))) << name.toStdString();
+        EXPECT_EQ(CellToolTip(grid, row, kName).toStdString(), longName.toStdString());
+    }
+    EXPECT_EQ(shown.join(" | ").toStdString(), "1 | ₩426,000 | 1,235 | ₩12,345,678,901");
+
+    window.Grid()->horizontalHeader()->resizeSection(kAmount, NeededColumnWidth(grid, kAmount) / 2);
+    const QString cut = ShownCellText(grid, 1, kAmount);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("…"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("901"))) << cut.toStdString();
+    EXPECT_EQ(CellToolTip(grid, 1, kAmount), QStringLiteral("₩12,345,678,901"));
 }
 
 // The send journal: a send whose upload began but was never acknowledged leaves its batches

@@ -12,10 +12,14 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
+#include "client/main/pictures.h"
 #include "client/reports/batch_print.h"
 #include "client/reports/print_options_window.h"
 #include "client/reports/report_output.h"
+#include "client/reports/report_renderer.h"
 #include "client/reports/tally_export.h"
 #include "client/transfer/batch_window.h"
 #include "platform/text/cp949.h"
@@ -315,6 +319,80 @@ TEST_F(ReportsTest, EachStyleAsAPdfReadsBackInOrder) {
     EXPECT_TRUE(InOrder(PdfText(folder_ + "list.pdf"),
                         {"아파트뱅킹 목록", "기관코드", "비        고", "APT0001", "40", "493,800",
                          "2026-12-13", "수신완료", "[끝]"}));
+}
+
+// A text wider than its box is drawn whole in a smaller font, down to three quarters of its
+// size; beyond that it is cut with "…", an amount (right-aligned) on the left so that its last
+// digits stay, a name on the right.
+TEST(ReportText, FitsItsBoxWholeOrCutOnTheSideAwayFromItsAlignment) {
+    wbtest::EnsureApplication();
+    QFont font = KoreanFont();
+    font.setPointSizeF(9.5);
+    const QString amount = QStringLiteral("12,345,678,900");
+    const QString name = QStringLiteral("푸른마을아파트입주자대표회의관리사무소");
+    struct Case {
+        const char* what;
+        QString text;
+        double share;  // the box's width as a share of the text's width in the font
+        int align;
+        QString shown;  // "" when only its start ("…" + ...) or end is known
+        double fontScale;
+    };
+    const Case cases[] = {
+        {"fits", amount, 1.2, Qt::AlignRight, amount, 1.0},
+        {"a little too wide", amount, 0.9, Qt::AlignRight, amount, 0.9},
+        {"far too wide, right-aligned", amount, 0.5, Qt::AlignRight, {}, 0.75},
+        {"far too wide, left-aligned", name, 0.5, Qt::AlignLeft, {}, 0.75},
+        {"far too wide, centred", name, 0.5, Qt::AlignHCenter, {}, 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double width = QFontMetricsF(font).horizontalAdvance(c.text) * c.share;
+        const TFittedText fitted = FitTextToWidth(font, c.text, width, c.align);
+        EXPECT_LE(QFontMetricsF(fitted.font).horizontalAdvance(fitted.text), width);
+        EXPECT_LE(fitted.font.pointSizeF(), font.pointSizeF() * c.fontScale + 1e-9);
+        EXPECT_GE(fitted.font.pointSizeF(), font.pointSizeF() * 0.75 - 1e-9);
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(fitted.text.toStdString(), c.shown.toStdString());
+        } else if (c.align & Qt::AlignRight) {
+            EXPECT_TRUE(fitted.text.startsWith(QStringLiteral("…"))) << fitted.text.toStdString();
+            EXPECT_TRUE(c.text.endsWith(fitted.text.mid(1))) << fitted.text.toStdString();
+        } else {
+            EXPECT_TRUE(fitted.text.endsWith(QStringLiteral("…"))) << fitted.text.toStdString();
+            EXPECT_TRUE(c.text.startsWith(fitted.text.chopped(1))) << fitted.text.toStdString();
+        }
+    }
+}
+
+// Where a word of the first page of a PDF stands, in millimetres from the page's left edge.
+std::optional<std::pair<double, double>> WordSpan(const QString& path, const QString& word) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QRegularExpression pattern(
+        QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>%1</word>")
+            .arg(QRegularExpression::escape(word)));
+    const QRegularExpressionMatch m = pattern.match(QString::fromUtf8(p.readAllStandardOutput()));
+    if (!m.hasMatch()) return std::nullopt;
+    constexpr double kMmPerPoint = 25.4 / 72;
+    return std::pair{m.captured(1).toDouble() * kMmPerPoint,
+                     m.captured(2).toDouble() * kMmPerPoint};
+}
+
+// An amount wider than its column on paper is printed whole inside the column, in a smaller
+// font: the column once clipped its first digits.
+TEST_F(ReportsTest, ALargeAmountPrintsWholeInsideItsColumn) {
+    const int id = AddBatch(3, "2026-12-13", {{"35", 12345}});
+    Exec(QStringLiteral("UPDATE Apt1 SET TotMoney = 9000000000000000 WHERE AptID = %1").arg(id));
+    QtReportOutput pdf(nullptr);
+    ASSERT_TRUE(pdf.SavePdf(BatchListReport(dm_), folder_ + "list.pdf"));
+    const auto span = WordSpan(folder_ + "list.pdf", QStringLiteral("9,000,000,000,000,000"));
+    ASSERT_TRUE(span);
+    // "의 뢰 금 액" is the third column (after 28 and 22 mm), 36 mm wide, right of the margin.
+    const double left = kMarginMm + 28 + 22, right = left + 36;
+    EXPECT_GE(span->first, left);
+    EXPECT_LE(span->second, right);
 }
 
 }  // namespace

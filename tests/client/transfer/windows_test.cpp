@@ -1,29 +1,38 @@
 // The batch list and detail windows offscreen: enable rules, focus, shared commands, the
-// keyboard path of continuous editing and what closing writes.
+// keyboard path of continuous editing, what closing writes and amounts that are never cut.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include "client/main/main_window.h"
+#include "client/main/pictures.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/paths.h"
 #include "client/transfer/batch_dialogs.h"
 #include "client/transfer/batch_window.h"
 #include "client/transfer/detail_window.h"
+#include "client/transfer/grid_columns.h"
 #include "client/transfer/grid_layout.h"
+#include "client/transfer/group_detail_window.h"
+#include "client/transfer/group_window.h"
 #include "client/transfer/record_window.h"
 #include "platform/registry/registry.h"
 #include "tests/client/main/test_support.h"
@@ -43,6 +52,172 @@ class WindowsTest : public wbtest::WindowFixture {
 protected:
     MemoryLayouts layouts_;
 };
+
+// Every cell of the columns shows the model's whole text.
+void ExpectWhole(const QTableView* grid, const QList<int>& columns, const char* when) {
+    const QAbstractItemModel* model = grid->model();
+    for (int column : columns)
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_EQ(ShownCellText(grid, row, column).toStdString(),
+                      model->index(row, column).data().toString().toStdString())
+                << when << ", row " << row << ", column " << column;
+}
+
+// A grid's amount column dragged narrower than its widest amount: the amounts that no longer
+// fit lose their first digits behind "…" and show the whole amount as tool tip.
+void ExpectCutOnTheLeft(QTableView* grid, int column) {
+    grid->horizontalHeader()->resizeSection(column, NeededColumnWidth(grid, column) / 2);
+    int cut = 0;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QString whole = grid->model()->index(row, column).data().toString();
+        const QString shown = ShownCellText(grid, row, column);
+        if (shown == whole) continue;
+        ++cut;
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_GT(shown.size(), 1) << whole.toStdString();
+        EXPECT_TRUE(whole.endsWith(shown.mid(1))) << shown.toStdString();
+        EXPECT_EQ(CellToolTip(grid, row, column).toStdString(), whole.toStdString());
+    }
+    EXPECT_GT(cut, 0) << "column " << column;
+}
+
+// The amounts of every grid of the batch and group windows show whole: when the window
+// opens, when it opens again on a layout kept with narrow columns, and when a working window
+// enters the main window and takes its font, then a larger one; so does the batch window's
+// date. Names that are not kept whole are cut on the right.
+TEST_F(WindowsTest, AmountsAreNeverShownCut) {
+    const QString longName = QStringLiteral("푸른마을아파트입주자대표회의관리사무소");
+    Exec(QStringLiteral("UPDATE UserCode SET Name = '%1'").arg(longName));
+    const int batch = AddBatch(1, "2026-12-13", {{"11", 426000}, {"35", 12345678900}});
+    AddBatch(1, "2026-12-14", {{"11", 426000}});
+    Exec(
+        "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, FileGubun, BankCode, MoBankNo, "
+        "IcheDate, IcheEDate, Pass, State, TotNo, TotMoney) VALUES ('관리비', 1, 'APT0001', "
+        "'11', '11', '351-22-0012345', '2026-12-20', '2026-12-20', 'pw12', 1, 2, 12346104900)");
+    for (qint64 money : {qint64(426000), qint64(12345678900)})
+        Exec(QStringLiteral("INSERT INTO GroupAp2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, "
+                            "IcheYebu, State, DataNo, Bigo, Dong, Ho) VALUES (1, '11', "
+                            "'123456-78-90123', '2026-12-20', %1, 'Z', 1, 1, '홍길동', '101', "
+                            "'101')")
+                 .arg(money));
+    BatchDetail failedRowsOf(Context(), batch, 5000000);
+    failedRowsOf.Open();
+    TBatchTotals totals;
+    totals.TotNo = 12345, totals.TotMon = 12345678900;
+    totals.JunNo = 1, totals.JunMon = 426000;
+
+    struct Case {
+        const char* window;
+        std::function<QWidget*()> open;
+        QList<int> whole;     // numbers, accounts and the names kept whole
+        int cutName;          // a name column left at its width, or -1
+        int dragged;          // an amount column the user can drag narrower, or -1 (stretched)
+        const char* section;  // where the layout is kept, or none
+        bool working;         // a working window of the main window, which takes its font
+    };
+    const Case cases[] = {
+        {"batch list",
+         [&] { return new TfmApt1(Context(), FixedAmountLimit(5000000), &layouts_); },
+         {0, 1, 2},
+         -1,
+         2,
+         "Apt1",
+         true},
+        {"batch rows",
+         [&] { return new TfmApt2(Context(), batch, 5000000, TDetailSort::None, &layouts_); },
+         {0, 5},
+         -1,
+         5,
+         "Apt2",
+         false},
+        {"failed rows",
+         [&] { return new TfmFailedRows(failedRowsOf); },
+         {1, 4},
+         -1,
+         4,
+         nullptr,
+         false},
+        {"group list",
+         [&] { return new TfmGroupApt1(Context(), FixedAmountLimit(5000000), &layouts_); },
+         {3, 4},
+         2,
+         -1,
+         "GroupApt1",
+         true},
+        {"group rows",
+         [&] { return new TfmGroupApt2(Context(), 1, 5000000, &layouts_); },
+         {5, 7},
+         -1,
+         -1,
+         "GroupApt2",
+         false},
+        {"result totals",
+         [&] { return new TfmResultView(totals); },
+         {0, 1},
+         -1,
+         -1,
+         nullptr,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> window(c.open());
+        Activate(window.get());
+        auto* grid = window->findChild<QTableView*>();
+        ASSERT_TRUE(grid);
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        ExpectWhole(grid, c.whole, "opened");
+        if (c.cutName >= 0) {
+            const QString shown = ShownCellText(grid, 0, c.cutName);
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_EQ(CellToolTip(grid, 0, c.cutName).toStdString(), longName.toStdString());
+        }
+        if (c.section) {
+            for (int column : c.whole)
+                grid->horizontalHeader()->resizeSection(column, 20);
+            window->close();
+            ASSERT_TRUE(layouts_.kept.contains(c.section));
+            window.reset(c.open());
+            Activate(window.get());
+            grid = window->findChild<QTableView*>();
+            ExpectWhole(grid, c.whole, "opened on a narrow layout");
+        }
+        if (c.dragged >= 0) ExpectCutOnTheLeft(grid, c.dragged);
+        if (c.working) {
+            // The main window's font, then a larger one.
+            QMdiArea frame;
+            frame.setFont(KoreanFont(13));
+            frame.resize(1000, 700);
+            frame.show();
+            frame.addSubWindow(window.release())->show();
+            ExpectWhole(grid, c.whole, "in the main window's font");
+            if (auto* date = frame.findChild<QDateEdit*>("edIcheDate")) {
+                QCoreApplication::processEvents();
+                // The line edit's margins of two pixels and the cursor beside the date.
+                const auto* line = date->findChild<QLineEdit*>();
+                const double text = QFontMetricsF(line->font()).horizontalAdvance(line->text());
+                EXPECT_GE(line->width(), std::ceil(text) + 2 * 2 + 1);
+            }
+            frame.setFont(KoreanFont(20));
+            ExpectWhole(grid, c.whole, "in a larger font");
+        }
+    }
+}
+
+// A layout kept with a narrow amount column comes back with the column as wide as its amounts.
+TEST_F(WindowsTest, ARestoredLayoutWidensTheAmountColumn) {
+    QStandardItemModel model(1, 2);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("관리비")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("12,345,678,900")));
+    QTableView grid;
+    grid.setModel(&model);
+    KeepNumbersWhole(&grid, {1});
+    grid.horizontalHeader()->resizeSection(1, 10);
+    KeepGridLayout(&grid, &layouts_, "Rows");
+    RestoreGridLayout(&grid, &layouts_, "Rows");
+    EXPECT_EQ(ShownCellText(&grid, 0, 1).toStdString(), "12,345,678,900");
+}
 
 TEST_F(WindowsTest, TheAmountLimitIsReadEachTimeADetailWindowOpens) {
     AddBatch(1, "2026-12-13", {{"11", 1000}});
@@ -141,6 +316,16 @@ TEST_F(WindowsTest, DetailContinuousEditingByKeyboardAndClosingRecount) {
     TfmApt2 window(Context(), id, 5000000, TDetailSort::None, &layouts_);
     Activate(&window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("아파트뱅킹-푸른마을관리사무소 이체자료"));
+    // 동 and 호 read as one address and are aligned alike.
+    const QAbstractItemModel* rows = window.Grid()->model();
+    const auto alignmentOf = [rows](const QString& title) {
+        for (int c = 0; c < rows->columnCount(); ++c)
+            if (rows->headerData(c, Qt::Horizontal).toString() == title)
+                return rows->index(0, c).data(Qt::TextAlignmentRole).toInt();
+        return -1;
+    };
+    EXPECT_NE(alignmentOf(QStringLiteral("동")), -1);
+    EXPECT_EQ(alignmentOf(QStringLiteral("동")), alignmentOf(QStringLiteral("호")));
     QLineEdit* amount = window.AmountEditor();
     EXPECT_FALSE(amount->isEnabled());
     Command(&window, "BtnContinuous")->setChecked(true);

@@ -1,6 +1,6 @@
 // The send-result window offscreen over a list file of three lines: fixed size, headings and
 // column widths, the lines and the detail panel of the selected one, one load on the first
-// activation only, and " 재수신".
+// activation only, " 재수신", and counts and amounts that are never cut.
 
 #include "client/edi/send_result/send_result_window.h"
 
@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "client/edi/send_result/unclear_panel.h"
+#include "client/transfer/grid_columns.h"
 #include "send_result_fixture.h"
 
 namespace {
@@ -150,6 +151,44 @@ TEST_F(SendResultWindow, MissingListAndReReceive) {
     EXPECT_EQ(closeButton->text(), " 닫 기");
     closeButton->click();
     EXPECT_FALSE(window->isVisible());
+}
+
+// The grid does not scroll: a count of eleven digits shows whole in "건 수", the other columns
+// giving up width; the unclear sends beside it show their counts and amounts whole too.
+TEST_F(SendResultWindow, CountsAndAmountsShowWhole) {
+    std::string line(80, ' ');
+    const auto put = [&line](std::size_t first, std::string_view text) {
+        line.replace(first - 1, text.size(), text);
+    };
+    put(1, "001");
+    put(4, "AP300");
+    put(21, "NRB0000");
+    put(32, "0501021530");
+    put(43, "0501021602");
+    put(54, "1");
+    put(60, "999999999999");
+    WriteList(QByteArray::fromStdString(line + "\r\n"),
+              QDateTime(QDate(2006, 12, 20), QTime(9, 5)));
+    QSqlQuery q(dm_.Database());
+    ASSERT_TRUE(
+        q.exec("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, TotNo, TotMoney) "
+               "VALUES (7, 'APT0001', '2026-12-13', 1, 12345, 12345678900)"));
+    SendJournal journal(dm_);
+    QString error;
+    ASSERT_TRUE(journal.Begin({7}, "d", QDateTime::currentDateTime(), &error));
+    ASSERT_TRUE(journal.Close({7}, TJournalState::Unclear, QDateTime::currentDateTime(), &error));
+
+    Open();
+    ASSERT_EQ(Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 4), "12499999997");
+    EXPECT_EQ(ShownCellText(Grid(), 0, 4), Cell(0, 4));
+    window->ShowUnclearSends(dm_, messages_);
+    ASSERT_NE(window->UnclearPanel(), nullptr);
+    QCoreApplication::processEvents();
+    const QTableWidget* unclear = window->UnclearPanel()->Grid();
+    ASSERT_EQ(unclear->rowCount(), 1);
+    EXPECT_EQ(ShownCellText(unclear, 0, 2), "12,345");
+    EXPECT_EQ(ShownCellText(unclear, 0, 3), "12,345,678,900");
 }
 
 // Batches whose last send is unclear stand beside the list; the office records which arrived.
