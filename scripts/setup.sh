@@ -18,7 +18,7 @@ packages=(
   lrzsz gkermit
   ppp
   util-linux iproute2
-  xvfb xauth
+  xvfb xauth openbox x11-utils
   poppler-utils
 )
 

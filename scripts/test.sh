@@ -23,3 +23,8 @@ fi
 cmake -S . -B "$build" "${cmake_args[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -L "$labels"
+# A picture of every window on a virtual display: a window that does not open or paints
+# nothing fails the run.
+if [ "$build" = build ]; then
+  scripts/screenshots.sh "$build/screenshots"
+fi

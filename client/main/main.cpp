@@ -17,12 +17,8 @@
 #include <memory>
 #include <variant>
 
-#include "client/codes/code_openers.h"
 #include "client/data/data_module.h"
-#include "client/edi/edi_calls.h"
-#include "client/edi/edi_window.h"
 #include "client/edi/send_journal.h"
-#include "client/edi/send_result/send_result_window.h"
 #include "client/log/log.h"
 #include "client/main/app_title.h"
 #include "client/main/application.h"
@@ -34,13 +30,10 @@
 #include "client/main/scripted_messages.h"
 #include "client/main/startup.h"
 #include "client/main/upgrade_check.h"
+#include "client/program/program_windows.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/firm_ini.h"
 #include "client/settings/paths.h"
-#include "client/transfer/batch_detail.h"
-#include "client/transfer/batch_window.h"
-#include "client/transfer/grid_layout.h"
-#include "client/transfer/group_window.h"
 #include "interfaces/patchline.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry.h"
@@ -156,55 +149,18 @@ int Run(WardbankApplication& app) {
     QStringList arguments = app.arguments();
     arguments.removeFirst();
     // The data module is opened after the main window; the working windows reach it then.
-    TDM1 dataModule;
-    RegistryGridLayouts gridLayouts(*registry, RegistryRoot());
-    // Read again whenever a detail window opens.
-    const AmountLimitSource amountLimit = [settings = paths.SettingsFile] {
-        return FirmIni(settings).AptLimitMillions() * kAmountLimitUnit;
-    };
-    const TransferContext transfer{dataModule, messages, platform::clock::SystemClock(), log};
     // The communications library beside the program file; without it the program cannot do
     // its work and does not start.
-    QString libraryFailure;
-    const std::optional<KeelboxApi> keelbox =
-        LoadKeelbox(QCoreApplication::applicationDirPath() + QDir::separator(), &libraryFailure);
-    if (!keelbox) {
-        messages.ErrorBox(libraryFailure);
+    ProgramWindows parts(*registry, installation, paths, messages, log,
+                         QCoreApplication::applicationDirPath() + QDir::separator());
+    if (!parts.LibraryLoaded()) {
+        messages.ErrorBox(parts.LibraryFailure());
         return 1;
     }
-    EdiCalls ediCalls(*keelbox, RegistryRoot());
-
-    WindowOpeners openers;
-    openers.batchList = [&]() -> QWidget* {
-        return new TfmApt1(transfer, amountLimit, &gridLayouts);
-    };
-    openers.groupList = [&]() -> QWidget* {
-        return new TfmGroupApt1(transfer, amountLimit, &gridLayouts);
-    };
-    openers.sendResult = [&](QWidget* owner) {
-        TfmSendResult window(
-            dataModule, messages, paths.ResultFolder,
-            [&ediCalls] { return ediCalls.EdiResultReceive(); }, owner);
-        window.ShowUnclearSends(dataModule, messages);
-        window.exec();
-    };
-    openers.ediTransfer = [&](QWidget* owner, int mode) {
-        auto* frame = qobject_cast<TfmMain*>(owner);
-        TfmEdi window(transfer, &ediCalls, paths, ReadLoginId(installation),
-                      frame && frame->FaultMode(), mode, owner);
-        window.exec();
-    };
-    // The library's settings window; a library without it leaves the menu item disabled.
-    if (ediCalls.HasEnvSetup()) {
-        openers.envSetup = [&ediCalls] {
-            ediCalls.EdiEnvSetup();
-            return ediCalls.LastOpResult();
-        };
-    }
-    WireCodeWindows(openers, transfer, &gridLayouts, paths);
+    TDM1& dataModule = parts.Data();
     TfmMain main({messages, choosers, processes, installation, paths, log, arguments, NoticeUrl(),
                   SystemProfileFolder()},
-                 openers);
+                 parts.Openers());
     windowed.SetOwner(&main);
 
     if (!dataModule.Open(paths.DataFolder)) {

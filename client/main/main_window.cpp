@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QWindow>
 
 #include "client/main/app_title.h"
 #include "client/main/dialogs.h"
@@ -301,7 +302,18 @@ void TfmMain::ShowStartPicture(QLabel* picture) const {
                                          std::string_view(utf8.constData(), utf8.size()));
         if (file) chosen.load(QString::fromStdString(file->string()));
     }
-    picture->setPixmap(chosen.isNull() ? BackgroundPicture(picture->size()) : chosen);
+    if (chosen.isNull()) {
+        picture->setPixmap(BackgroundPicture(picture->size()));
+        return;
+    }
+    // The office's own picture fills the area without being stretched: scaled to cover it,
+    // the overhang cut evenly on both sides.
+    const QSize area = picture->size();
+    const QPixmap cover =
+        chosen.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    picture->setPixmap(cover.copy((cover.width() - area.width()) / 2,
+                                  (cover.height() - area.height()) / 2, area.width(),
+                                  area.height()));
 }
 
 QWidget* TfmMain::BuildBackground() {
@@ -345,8 +357,7 @@ QWidget* TfmMain::BuildBackground() {
         button->setAutoRaise(true);
         button->setToolTip(DisplayText(QString::fromUtf8(b.hint)));
         button->setToolTipDuration(kHintPauseMs);
-        button->setGeometry(kPictureWidth - face.width() - 30, y, face.width() + 6,
-                            face.height() + 6);
+        button->setGeometry(0, y, face.width() + 6, face.height() + 6);
         y += face.height() + 20;
     }
     auto* apt = box->findChild<QToolButton*>(QStringLiteral("DSBButton3"));
@@ -369,7 +380,7 @@ QWidget* TfmMain::BuildBackground() {
     web_->setOpenLinks(false);
     web_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     web_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    notice_panel_->hide();
+    ShowNotice(false);
     return box;
 }
 
@@ -452,14 +463,14 @@ void TfmMain::UpdateMainMenu() {
 void TfmMain::SetCloseEnabled(bool enabled) {
     if (close_enabled_ == enabled) return;
     close_enabled_ = enabled;
-    // Changing the frame's buttons re-creates a shown window; show it again where it was.
-    const bool wasVisible = isVisible();
-    const QPoint where = pos();
-    setWindowFlag(Qt::WindowCloseButtonHint, enabled);
-    if (wasVisible) {
-        move(where);
-        show();
-    }
+    // The frame's buttons are named one by one, so that the close button alone goes grey.
+    Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
+    flags.setFlag(Qt::WindowCloseButtonHint, enabled);
+    // Told to the shown window as it is: setWindowFlags would re-create it, and a re-created
+    // window flickers, loses its place (it moved up by its title bar) and the keyboard focus.
+    overrideWindowFlags(flags);
+    if (QWindow* shown = windowHandle()) shown->setFlags(flags);
 }
 
 // ---- events ----
@@ -469,7 +480,6 @@ void TfmMain::showEvent(QShowEvent* event) {
     if (shown_once_) return;
     shown_once_ = true;
     EnsureAppTypeCode(ctx_.installation);
-    notice_panel_->hide();
     LoadNoticePage();
 }
 
@@ -588,8 +598,24 @@ void TfmMain::MenuItem20Click() {
 
 // ---- notice page ----
 
+// Without a notice the picture takes the whole client area, so no empty strip stays where the
+// panel would be; the image buttons keep their place at the picture's right edge.
+void TfmMain::ShowNotice(bool shown) {
+    QWidget* box = notice_panel_->parentWidget();
+    const int width = shown ? kPictureWidth : kClientWidth;
+    auto* picture = box->findChild<QLabel*>(QStringLiteral("Image0"));
+    if (picture->width() != width || picture->pixmap().isNull()) {
+        picture->resize(width, picture->height());
+        ShowStartPicture(picture);
+    }
+    for (auto* button : box->findChildren<QToolButton*>())
+        if (button->objectName().startsWith(QLatin1String("DSBButton")))
+            button->move(width - button->width() - 24, button->y());
+    notice_panel_->setVisible(shown);
+}
+
 void TfmMain::LoadNoticePage() {
-    notice_panel_->hide();
+    ShowNotice(false);
     if (ctx_.noticeUrl.isEmpty()) {
         emit NoticeSettled(false);
         return;
@@ -613,10 +639,10 @@ void TfmMain::NoticeFinished(QNetworkReply* reply) {
     if (ok) {
         web_->setHtml(
             DecodeNotice(body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
-        notice_panel_->show();
+        ShowNotice(true);
     } else {
         web_->clear();
-        notice_panel_->hide();
+        ShowNotice(false);
     }
     emit NoticeSettled(ok);
 }

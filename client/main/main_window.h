@@ -129,6 +129,7 @@ private:
     QMenuBar* BuildSubMainMenu();
     QWidget* BuildBackground();
     void ShowStartPicture(QLabel* picture) const;
+    void ShowNotice(bool shown);
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
                      std::function<void()> handler, bool enabled = true);
     void AddWorkWindow(QWidget* window);

@@ -25,6 +25,20 @@ bool Fail(QString* failure, const QString& why) {
     return false;
 }
 
+// A row of the demo group, the same household as in the first batch.
+bool AddGroupRow(QSqlQuery& q, const char* bank, const char* account, int amount, int number,
+                 const char* dong, const char* ho, const QString& name) {
+    q.prepare(QStringLiteral(
+        "INSERT INTO GroupAp2 (AptID, BankCode, BankNo, IcheDate, IcheMoney, IcheYebu, State, "
+        "DataNo, Bigo, Kita, Dong, DongInt, Ho, HoInt, AptName, DanJi, NabBuName) VALUES (1, ?, "
+        "?, date('now', 'localtime', '+1 day'), ?, 'Z', 1, ?, ?, ?, ?, ?, ?, ?, '푸른마을', "
+        "'1단지', ?)"));
+    for (const QVariant& v : QVariantList{bank, account, amount, number, name, name, dong,
+                                          QString(dong).toInt(), ho, QString(ho).toInt(), name})
+        q.addBindValue(v);
+    return q.exec();
+}
+
 bool FillTables(const QString& path, QString* failure) {
     const QString connection = QStringLiteral("wbdemo");
     bool ok = true;
@@ -45,6 +59,11 @@ bool FillTables(const QString& path, QString* failure) {
             "SendDate, Pass, State, TotNo, TotMoney, Bigo) VALUES (2, 'APT0001', '11', '35', "
             "'351-22-0012345', date('now', 'localtime', '+1 day'), date('now', 'localtime', "
             "'+1 day'), date('now', 'localtime'), '1234', 1, 2, 265000, '12월 관리비 102동')",
+            // The households of 101동 kept as a group, from which next month's batch is copied.
+            "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, FileGubun, BankCode, MoBankNo, "
+            "IcheDate, Pass, State, TotNo, TotMoney, Bigo) VALUES ('101동 관리비', 1, 'APT0001', "
+            "'11', '35', '351-22-0012345', date('now', 'localtime', '+1 day'), '1234', 1, 3, "
+            "425000, '매월 관리비')",
         };
         for (const char* sql : statements)
             ok = ok && q.exec(QString::fromUtf8(sql));
@@ -86,6 +105,8 @@ bool FillTables(const QString& path, QString* failure) {
                               QString(h.ho).toInt(), QString::fromUtf8(h.name)})
                 q.addBindValue(v);
             ok = ok && q.exec();
+            if (h.batch == 1) ok = ok && AddGroupRow(q, h.bank, h.account, h.amount, n, h.dong,
+                                                     h.ho, QString::fromUtf8(h.name));
         }
         if (!ok) Fail(failure, q.lastError().text());
     }

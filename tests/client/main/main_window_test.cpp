@@ -358,6 +358,13 @@ TEST_F(MainWindowTest, NoticePanelShownOnlyWhenThePageLoads) {
         ASSERT_TRUE(WaitForNotice(*w, &shown));
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(w->NoticePanel()->isVisible(), c.shown);
+        // The picture and the panel cover the client area between them: no empty strip.
+        auto* picture = w->Background()->findChild<QLabel*>(QStringLiteral("Image0"));
+        const int panel = c.shown ? w->NoticePanel()->width() : 0;
+        EXPECT_EQ(picture->width() + panel, w->Background()->width());
+        EXPECT_EQ(picture->pixmap().width(), picture->width());
+        for (auto* button : w->Background()->findChildren<QToolButton*>())
+            EXPECT_LE(button->geometry().right(), picture->width()) << button->objectName().toStdString();
         if (c.shown)
             EXPECT_TRUE(w->findChild<QTextBrowser*>("web")->toPlainText().contains(
                 QStringLiteral("공지 사항")));
