@@ -17,7 +17,9 @@ command -v openbox >/dev/null || { echo "openbox is missing: run scripts/setup.s
 work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
+host_pid=
 cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
@@ -50,9 +52,24 @@ done
 export WARDBANK_REGISTRY=$work/registry.db
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-# The demo office; its host port answers nothing, as no window here sends.
+# The sandbox EDI host for the round trip at the end; its bank refuses one household's account.
+mkdir -p "$work/host"
+printf 'APT0001 secret1\nNRB0000 bankpw bank\n' >"$work/host/users.txt"
+printf '351-00-000004 X 0001\n' >"$work/host/rules.txt"
+"$program/edihost" --port 0 --state "$work/host" --users "$work/host/users.txt" \
+  --log "$work/host/edihost.log" >"$work/host/port.txt" &
+host_pid=$!
+port=
+for _ in $(seq 200); do
+  port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$work/host/port.txt")
+  [ -n "$port" ] && break
+  kill -0 "$host_pid" 2>/dev/null || { echo "The sandbox EDI host did not start." >&2; exit 1; }
+  sleep 0.05
+done
+[ -n "$port" ] || { echo "The sandbox EDI host gave no port." >&2; exit 1; }
+
 "$program/wardbank-demo" --program-folder "$work/program" \
-  --database "$program/Data/Wardbank.db" --host-port 9 --com-type 0 >/dev/null
+  --database "$program/Data/Wardbank.db" --host-port "$port" --com-type 0 >/dev/null
 
 rm -rf "$out"
 mkdir -p "$out"

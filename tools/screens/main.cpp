@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -369,6 +370,47 @@ std::vector<Stop> Stops(TfmMain* main) {
     };
     for (Stop& round : ClosingRounds(main))
         stops.push_back(std::move(round));
+    // Last, a round trip with the sandbox host: the ready batches go out, the bank's answers
+    // come back, and the batch window shows them.
+    Stop run{QStringLiteral("send-receive-run"), QStringLiteral("송수신 결과"), Press("btnSend"),
+             Named("fmEdi"), [](QWidget*) {}};
+    // The run has ended when the window asks for nothing more and may be closed.
+    run.ready = [](QWidget* window) {
+        const auto* exit = window->findChild<QAbstractButton*>(QStringLiteral("btnExit"));
+        const auto* message = window->findChild<QLabel*>(QStringLiteral("MsgLabel"));
+        return exit && exit->isVisible() && exit->isEnabled() && message &&
+               !message->text().contains(QStringLiteral("누르세요"));
+    };
+    stops.push_back({QStringLiteral("send-receive"),
+                     QStringLiteral("송수신"),
+                     Menu(main, "N12"),
+                     Named("fmEdi"),
+                     {},
+                     {run}});
+    // The second batch holds the household whose account the bank refuses.
+    const auto secondBatch = [](QWidget* from) {
+        for (auto* grid : from->findChildren<QTableView*>())
+            if (grid->isVisible() && grid->model() && grid->model()->rowCount() > 1) {
+                grid->setFocus();
+                grid->selectRow(1);
+                return;
+            }
+    };
+    const Stop rowsAfter{QStringLiteral("batch-rows-after"),
+                         QStringLiteral("송수신 후의 이체 자료 내역"),
+                         [secondBatch](QWidget* from) {
+                             secondBatch(from);
+                             Trigger(from, "BtnDetail");
+                         },
+                         Named("fmApt2")};
+    const Stop resultAfter{QStringLiteral("batch-result-after"),
+                           QStringLiteral("송수신 후의 결과보기"), [secondBatch](QWidget* from) {
+                               secondBatch(from);
+                               Trigger(from, "BtnResult");
+                           }};
+    stops.push_back(WorkWindow(main, "SB11", "wardbank::TfmApt1", QStringLiteral("batch-after"),
+                               QStringLiteral("송수신 후의 아파트 이체 자료"),
+                               {rowsAfter, resultAfter}));
     return stops;
 }
 

@@ -145,7 +145,8 @@ void WindowTour::Step(Visit& visit) {
         case Phase::Wait: {
             if (!visit.window) visit.window = NewWindow(visit);
             QWidget* w = visit.window;
-            if (w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
+            if (w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() &&
+                (!stop.ready || stop.ready(w))) {
                 visit.stacked = Contains(visit.before, w);
                 visit.phase = Phase::Settle;
                 visit.since = Now();
@@ -219,8 +220,9 @@ void WindowTour::Step(Visit& visit) {
             return;
         case Phase::Gone: {
             QWidget* w = visit.window;
-            const bool gone =
-                !w || !w->isVisible() || (visit.stacked && stop.match && !stop.match(w));
+            // A stop that pictures its enclosing window again (after a run in it) leaves it.
+            const bool gone = !w || !w->isVisible() || w == visit.from ||
+                              (visit.stacked && stop.match && !stop.match(w));
             if (gone) {
                 // The window manager may still be placing the windows the closing touched.
                 if (Now() - visit.since < kSettleMs) return;

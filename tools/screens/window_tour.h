@@ -44,6 +44,8 @@ struct Stop {
     // Closes it; by default a dialog is rejected and any other window closed.
     std::function<void(QWidget* window)> close;
     std::vector<Stop> inner;
+    // When the window shows what the picture is for (a run has ended); by default once shown.
+    std::function<bool(QWidget* window)> ready;
     // False for a round that only opens and closes the window again: no picture is taken.
     bool picture = true;
     // Closing this window opens the window of the next stop (a message read before a window).

@@ -45,6 +45,19 @@ TEST(DemoFolder, TheHouseholdFileConvertsWholeThroughItsLayout) {
     const auto layout = FindLayout(data.Database(), wbdemo::DemoLayoutName());
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->Len, wbdemo::kDemoRecordLength);
+    // The demo's group of 101동, whose rows are those of the first batch.
+    QSqlQuery groups(data.Database());
+    ASSERT_TRUE(groups.exec("SELECT g.TotNo, g.TotMoney, COUNT(r.Apt2ID), SUM(r.IcheMoney) FROM "
+                            "GroupAp1 g JOIN GroupAp2 r ON r.AptID = g.AptID GROUP BY g.AptID"));
+    ASSERT_TRUE(groups.next());
+    EXPECT_EQ(groups.value(0).toInt(), 3);
+    EXPECT_EQ(groups.value(2).toInt(), 3);
+    EXPECT_EQ(groups.value(1).toLongLong(), groups.value(3).toLongLong());
+    EXPECT_FALSE(groups.next());
+    groups.finish();
+    // The import goes into an empty group of its own.
+    QSqlQuery(data.Database()).exec("DELETE FROM GroupAp2");
+    QSqlQuery(data.Database()).exec("DELETE FROM GroupAp1");
     QSqlQuery(data.Database())
         .exec(
             "INSERT INTO GroupAp1 (GroupName, AptID, GiganID, IcheDate, State, TotNo, "
