@@ -37,7 +37,8 @@ done
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
+# Only what this script starts; scripts/test.sh builds the rest.
+cmake --build build --parallel "$(nproc)" --target wb_programs
 program=$top/build/program
 
 demo=$top/build/demo
