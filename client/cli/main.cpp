@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "client/cli/commands.h"
+#include "platform/desktop/quiet_messages.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ std::optional<TCliOptions> ParseOptions(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The output is the program's own lines only: a scheduler's log is read by people.
+    platform::desktop::InstallQuietQtMessages();
     // The library shows its windows even here; without a display they are drawn off screen,
     // and nobody waits for them.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
