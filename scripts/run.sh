@@ -51,27 +51,14 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 fi
 
-# The host's users: the office and the bank that answers its transfer requests. The bank
-# refuses one demo household's account, so every run shows a failed row too.
-printf 'APT0001 secret1\nNRB0000 bankpw bank\n' >"$demo/host/users.txt"
-[ -f "$demo/host/rules.txt" ] || printf '351-00-000004 X 0001\n' >"$demo/host/rules.txt"
-
-host_out=$demo/host/port.txt
-"$program/edihost" --port 0 --state "$demo/host" --users "$demo/host/users.txt" \
-  --log "$demo/host/edihost.log" >"$host_out" &
-host_pid=$!
+host_pid=
 upgrade_pid=
 dialup_pid=
 modem_pid=
 trap 'kill $host_pid $upgrade_pid $dialup_pid $modem_pid 2>/dev/null; wait 2>/dev/null || true' EXIT
-port=
-for _ in $(seq 200); do
-  port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$host_out")
-  [ -n "$port" ] && break
-  kill -0 "$host_pid" 2>/dev/null || { echo "The sandbox EDI host did not start." >&2; exit 1; }
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "The sandbox EDI host gave no port." >&2; exit 1; }
+. "$top/scripts/sandbox_host.sh"
+start_edihost "$program" "$demo/host" || exit 1
+port=$host_port
 echo "Sandbox EDI host on 127.0.0.1:$port (log: $demo/host/edihost.log)"
 
 "$program/wardbank-demo" --program-folder "$demo/program" \

@@ -52,21 +52,10 @@ done
 export WARDBANK_REGISTRY=$work/registry.db
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-# The sandbox EDI host for the round trip at the end; its bank refuses one household's account.
-mkdir -p "$work/host"
-printf 'APT0001 secret1\nNRB0000 bankpw bank\n' >"$work/host/users.txt"
-printf '351-00-000004 X 0001\n' >"$work/host/rules.txt"
-"$program/edihost" --port 0 --state "$work/host" --users "$work/host/users.txt" \
-  --log "$work/host/edihost.log" >"$work/host/port.txt" &
-host_pid=$!
-port=
-for _ in $(seq 200); do
-  port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$work/host/port.txt")
-  [ -n "$port" ] && break
-  kill -0 "$host_pid" 2>/dev/null || { echo "The sandbox EDI host did not start." >&2; exit 1; }
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "The sandbox EDI host gave no port." >&2; exit 1; }
+# The sandbox EDI host for the round trip at the end.
+. "$top/scripts/sandbox_host.sh"
+start_edihost "$program" "$work/host" || exit 1
+port=$host_port
 
 "$program/wardbank-demo" --program-folder "$work/program" \
   --database "$program/Data/Wardbank.db" --host-port "$port" --com-type 0 >/dev/null
