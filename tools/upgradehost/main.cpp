@@ -1,11 +1,14 @@
 // upgradehost: the sandbox upgrade server.
 //   upgradehost --folder DIR --manifest FILE [--ports A,B] [--log FILE]
 //               [--announce-extra N] [--silent] [--refuse] [--deny-user ID]
+//               [--sign PRIVATE [--serial N]]
 // Serves the files of DIR named in the manifest ("name version" lines) to clients whose
 // installed versions are older, on 127.0.0.1 ports A and B (default 7400,7401; 0 picks a
 // free one). Prints "PORT n" for each port once it listens. --announce-extra announces more
 // files than it sends, --silent never answers a login, --refuse listens on nothing so every
-// connection is refused, --deny-user answers that user with "N".
+// connection is refused, --deny-user answers that user with "N". --sign signs the manifest with
+// the vendor's private key at start (the serial: N, or the time of the start in seconds, which
+// only grows) and sends UPGRADE.SIG as one more file of every download.
 
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +34,8 @@ void Stop(int) {
 int Usage() {
     std::fputs(
         "usage: upgradehost --folder DIR --manifest FILE [--ports A,B] [--log FILE]\n"
-        "                   [--announce-extra N] [--silent] [--refuse] [--deny-user ID]\n",
+        "                   [--announce-extra N] [--silent] [--refuse] [--deny-user ID]\n"
+        "                   [--sign PRIVATE [--serial N]]\n",
         stderr);
     return 2;
 }
@@ -78,6 +84,18 @@ int main(int argc, char** argv) {
     options.announceExtra =
         args.count("announce-extra") ? std::atoi(args["announce-extra"].c_str()) : 0;
     options.silent = args.count("silent") > 0;
+    if (args.count("sign")) {
+        std::ifstream in(args["sign"], std::ios::binary);
+        const std::string key((std::istreambuf_iterator<char>(in)), {});
+        const std::uint64_t serial = args.count("serial")
+                                         ? std::strtoull(args["serial"].c_str(), nullptr, 10)
+                                         : static_cast<std::uint64_t>(std::time(nullptr));
+        options.signedManifest = upgradehost::SignOffers(options.offers, key, serial, &error);
+        if (options.signedManifest.empty()) {
+            std::fprintf(stderr, "upgradehost: cannot sign: %s\n", error.c_str());
+            return 1;
+        }
+    }
     options.deniedUser = args.count("deny-user") ? args["deny-user"] : "";
     std::FILE* log = args.count("log") ? std::fopen(args["log"].c_str(), "a") : stdout;
     if (log == nullptr) {

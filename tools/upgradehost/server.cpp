@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "upgrade/signature/signed_manifest.h"
+
 namespace upgradehost {
 namespace {
 
@@ -104,8 +106,13 @@ bool Conversation::SendFile(const Offer& offer) {
         Log("cannot read " + offer.path.string());
         return false;
     }
+    return SendBytes(offer.name, bytes, offer.version);
+}
+
+bool Conversation::SendBytes(const std::string& name, const std::string& bytes,
+                             const std::string& version) {
     const std::string header =
-        "<" + offer.name + ":" + std::to_string(bytes.size()) + ":" + offer.version + ">";
+        "<" + name + ":" + std::to_string(bytes.size()) + ":" + version + ">";
     Log("file " + header);
     if (!Send(ServerPacket('F', header + bytes))) return false;
     std::string ack;
@@ -141,9 +148,10 @@ void Conversation::Run() {
         return;
     }
     const std::vector<Offer> newer = NewerFiles(options_.offers, login->installed);
+    const bool signature = !newer.empty() && !options_.signedManifest.empty();
     char count[8];
     std::snprintf(count, sizeof count, "%03d",
-                  static_cast<int>(newer.size()) + options_.announceExtra);
+                  static_cast<int>(newer.size()) + (signature ? 1 : 0) + options_.announceExtra);
     Log(std::string("reply Y") + count);
     if (!Send(ServerPacket('Y', count))) return;
     if (newer.empty() && options_.announceExtra == 0) {
@@ -157,10 +165,31 @@ void Conversation::Run() {
     Log("file request");
     for (const Offer& offer : newer)
         if (!SendFile(offer)) return;
+    if (signature &&
+        !SendBytes(upgrade::signature::kManifestFileName, options_.signedManifest, "1"))
+        return;
     Log("end");
     Send(ServerPacket('E', ""));
     WaitForClose();
     Log("closed");
+}
+
+std::string SignOffers(const std::vector<Offer>& offers, const std::string& privatePem,
+                       std::uint64_t serial, std::string* error) {
+    upgrade::signature::TManifest manifest{"Wardbank", serial, {}};
+    for (const Offer& offer : offers) {
+        const std::optional<std::string> digest = upgrade::signature::FileSha256(offer.path);
+        std::error_code failed;
+        const std::uintmax_t size = std::filesystem::file_size(offer.path, failed);
+        if (!digest || failed) {
+            *error = "cannot read " + offer.path.string();
+            return {};
+        }
+        manifest.files.push_back({offer.name, size, *digest, offer.version});
+    }
+    const std::optional<std::string> file =
+        upgrade::signature::SignManifest(manifest, privatePem, error);
+    return file ? *file : std::string();
 }
 
 }  // namespace upgradehost

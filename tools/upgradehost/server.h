@@ -18,7 +18,15 @@ struct ServerOptions {
     bool silent = false;     // read the login request, then never answer
     std::string deniedUser;  // this user ID gets the "N" reply
     int timeoutMs = 30000;   // a client silent this long loses its conversation
+    // The vendor's signed manifest of the offers, sent as one more file with every download
+    // (and counted in the announced number); empty when the server does not sign.
+    std::string signedManifest;
 };
+
+// Signs the offers with the private key (PEM) under the serial: the text of UPGRADE.SIG;
+// empty with *error set when a file cannot be read or the key cannot sign.
+std::string SignOffers(const std::vector<Offer>& offers, const std::string& privatePem,
+                       std::uint64_t serial, std::string* error);
 
 class Conversation {
 public:
@@ -30,6 +38,7 @@ private:
     bool ReadPacket(std::string* body);  // body after the length field, ETX included
     bool Send(const std::string& bytes);
     bool SendFile(const Offer& offer);
+    bool SendBytes(const std::string& name, const std::string& bytes, const std::string& version);
     void Log(const std::string& line);
     void WaitForClose();
 

@@ -10,6 +10,7 @@
 #include "interfaces/patchline.h"
 #include "platform/registry/registry.h"
 #include "tests/support/host_process/host_process.h"
+#include "upgrade/signature/signed_manifest.h"
 
 namespace {
 
@@ -82,6 +83,29 @@ TEST_F(UpgradeHostRun, NewerFilesAreDownloadedAndListed) {
     Register("Bank.db", "1");
     EXPECT_EQ(StartUpgrade("NB", "abc"), 2);
     EXPECT_EQ(Login("NB", "abc"), 2);
+}
+
+// Signing, the server sends its signed manifest as one more file of the download, and it
+// holds the digests of exactly the files that came.
+TEST_F(UpgradeHostRun, ASigningServerSendsItsManifestWithTheDownload) {
+    std::string error;
+    const auto keys = upgrade::signature::GenerateKeyPair(&error);
+    ASSERT_TRUE(keys) << error;
+    std::ofstream(folder / "vendor.key") << keys->privatePem;
+    ASSERT_TRUE(StartHost({"--sign", (folder / "vendor.key").string(), "--serial", "5"}));
+    EXPECT_EQ(StartUpgrade("NB", "abc"), 1);
+    const fs::path upgrade = folder / "main" / "Upgrade";
+    const auto manifest = upgrade::signature::VerifyManifest(
+        Read(upgrade / upgrade::signature::kManifestFileName), keys->publicBase64, &error);
+    ASSERT_TRUE(manifest) << error;
+    EXPECT_EQ(manifest->serial, 5u);
+    ASSERT_EQ(manifest->files.size(), 2u);
+    for (const char* name : {"libkeelbox.so", "Bank.db"}) {
+        const auto* entry = manifest->Find(name);
+        ASSERT_TRUE(entry) << name;
+        EXPECT_EQ(entry->sha256, upgrade::signature::FileSha256(upgrade / name)) << name;
+    }
+    EXPECT_EQ(manifest->Find("libkeelbox.so")->version, "1.3.2.7");
 }
 
 TEST_F(UpgradeHostRun, EveryWayTheServerEndsGivesItsResult) {
