@@ -11,24 +11,6 @@ namespace {
 
 constexpr std::size_t kUserIdWidth = 10;
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at - start));
-        if (at == std::string_view::npos) return parts;
-        start = at + 1;
-    }
-}
-
-bool IsNumber(std::string_view text) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // "<name:version>" entries; false when the list is not made of them.
 bool ParseList(std::string_view list, std::vector<InstalledEntry>* entries) {
     if (list == "<:>") return true;
@@ -62,22 +44,6 @@ std::optional<LoginRequest> ParseLoginRequest(std::string_view body) {
     request.productCode = rest.substr(0, list);
     if (!ParseList(rest.substr(list), &request.installed)) return std::nullopt;
     return request;
-}
-
-int CompareVersions(std::string_view a, std::string_view b) {
-    const std::vector<std::string_view> left = Split(a, '.');
-    const std::vector<std::string_view> right = Split(b, '.');
-    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
-        const std::string_view x = i < left.size() ? left[i] : "0";
-        const std::string_view y = i < right.size() ? right[i] : "0";
-        if (IsNumber(x) && IsNumber(y)) {
-            const long nx = std::stol(std::string(x)), ny = std::stol(std::string(y));
-            if (nx != ny) return nx < ny ? -1 : 1;
-        } else if (const int c = x.compare(y); c != 0) {
-            return c < 0 ? -1 : 1;
-        }
-    }
-    return 0;
 }
 
 bool ReadManifest(const std::filesystem::path& manifest, const std::filesystem::path& folder,

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "upgrade/signature/versions.h"
+
 namespace upgradehost {
 
 struct Offer {
@@ -31,9 +33,8 @@ struct LoginRequest {
 // not one.
 std::optional<LoginRequest> ParseLoginRequest(std::string_view body);
 
-// Negative, zero or positive as version a is older, equal or newer than b: dotted parts
-// compared as numbers where both are numbers, as text otherwise.
-int CompareVersions(std::string_view a, std::string_view b);
+// Versions compare as the office's upgrade check compares them.
+using upgrade::signature::CompareVersions;
 
 // The manifest: one "name version" per line; blank lines and lines starting with "#" are
 // skipped. Every name must be a plain file name present in the folder. False with *error set

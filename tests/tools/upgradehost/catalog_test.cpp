@@ -31,6 +31,10 @@ TEST(CatalogTest, VersionsCompareByNumbers) {
     EXPECT_EQ(CompareVersions("1.3", "1.3.0"), 0);
     EXPECT_GT(CompareVersions("2", "1.9.9"), 0);
     EXPECT_LT(CompareVersions("1.a", "1.b"), 0);
+    // Parts of any length compare as numbers.
+    EXPECT_GT(CompareVersions("1.10000000000", "1.9"), 0);
+    EXPECT_LT(CompareVersions("1.0099999999999999999999", "1.100000000000000000000000"), 0);
+    EXPECT_EQ(CompareVersions("1.007", "1.7"), 0);
 }
 
 TEST(CatalogTest, NewerAndMissingFilesAreOffered) {
