@@ -30,6 +30,7 @@
 #include "client/main/scripted_messages.h"
 #include "client/main/startup.h"
 #include "client/main/upgrade_check.h"
+#include "client/main/upgrade_guard.h"
 #include "client/program/program_windows.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/firm_ini.h"
@@ -76,8 +77,13 @@ bool CheckForUpgrade(platform::registry::Store& registry, bool registryKept,
     if (!RegisterVersions(registry, files) || !registryKept) return false;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(paths.ProgramFolder);
+    const UpgradeGuardContext guard{
+        registry, messages, paths.ProgramFolder, [&paths](const QString& line, bool error) {
+            WriteLog(paths.ProgramFolder, platform::clock::SystemClock(), line, error);
+        }};
     const bool started = RunUpgradeCheck(messages, &StartUpgrade, ReadLoginId(installation), [&] {
-        return LaunchApplier(programFile, paths.ProgramFolder);
+        // Only a download the office's key confirms is installed.
+        return AcceptDownload(guard) && LaunchApplier(programFile, paths.ProgramFolder);
     });
     QDir::setCurrent(previous);
     return started;

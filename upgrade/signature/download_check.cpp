@@ -59,7 +59,9 @@ TDownloadResult CheckDownload(const fs::path& folder, const TDownloadCheck& chec
     std::string error;
     const std::optional<TManifest> manifest = VerifyManifest(*file, check.publicKey, &error);
     if (!manifest) return Refused(TDownloadVerdict::BadSignature, error);
-    if (manifest->serial <= check.lastSerial)
+    // The same set again is no threat (its files are checked as the first time), and an applier
+    // that failed must be able to try it again; an older set is a replay.
+    if (manifest->serial < check.lastSerial)
         return Refused(TDownloadVerdict::Replayed, "serial " + std::to_string(manifest->serial) +
                                                        " after " +
                                                        std::to_string(check.lastSerial));
@@ -94,7 +96,7 @@ const char* VerdictText(TDownloadVerdict verdict) {
         case TDownloadVerdict::Downgrade:
             return "the signed set would install an older version";
         case TDownloadVerdict::Replayed:
-            return "the signed set is not newer than the last one accepted";
+            return "the signed set is older than the last one accepted";
     }
     return "unknown";
 }

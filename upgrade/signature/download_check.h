@@ -20,7 +20,7 @@ enum class TDownloadVerdict {
     Changed,       // a downloaded file differs in size or digest from its line
     Withheld,      // a listed file newer than the installed one did not come
     Downgrade,     // a listed version is older than the one installed
-    Replayed,      // the serial is not above the last one this office accepted
+    Replayed,      // the serial is below the last one this office accepted
 };
 
 struct TDownloadCheck {

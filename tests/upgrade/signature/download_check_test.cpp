@@ -66,6 +66,8 @@ TEST_F(DownloadCheckTest, ASignedNewerSetIsAccepted) {
     const TDownloadResult result = Check();
     EXPECT_EQ(result.verdict, TDownloadVerdict::Accepted) << result.detail;
     EXPECT_EQ(result.serial, 4u);
+    // The same set again, as after an install that did not finish.
+    EXPECT_EQ(Check(4).verdict, TDownloadVerdict::Accepted);
 }
 
 TEST_F(DownloadCheckTest, EveryForgedOrDamagedSetIsRefused) {
@@ -107,7 +109,7 @@ TEST_F(DownloadCheckTest, EveryForgedOrDamagedSetIsRefused) {
              Download(one, {{"libnumcheck.so", "1.3.2.5"}}, 4, keys_.privatePem);
          },
          TDownloadVerdict::Downgrade},
-        {"a replayed earlier set", [&] { Download(one, newer, 3, keys_.privatePem); },
+        {"a replayed earlier set", [&] { Download(one, newer, 2, keys_.privatePem); },
          TDownloadVerdict::Replayed},
         {"a truncated manifest",
          [&] {
