@@ -82,11 +82,17 @@ echo "Sandbox modem on $demo/ports/COM1 (log: $demo/host/modemhost.log)"
 
 # The sandbox upgrade server on its fixed ports 7400 and 7401, so the client's start-up check
 # finds a server. Its manifest starts empty (nothing newer); put a file into
-# build/demo/upgrade/files and a line "name version" into its manifest to try an upgrade.
+# build/demo/upgrade/files and a line "name version" into its manifest to try an upgrade; the
+# server signs its files with the demo vendor's key (build/demo/upgrade/keys).
 if [ "$headless" = 0 ]; then
-  mkdir -p "$demo/upgrade/files"
+  mkdir -p "$demo/upgrade/files" "$demo/upgrade/keys"
   [ -f "$demo/upgrade/files/manifest" ] || : >"$demo/upgrade/files/manifest"
-  "$program/upgradehost" --folder "$demo/upgrade/files" \
+  # The demo vendor's key pair, made once. Its public half in the program folder makes the
+  # client install only what this server signed.
+  keys=$demo/upgrade/keys
+  [ -f "$keys/vendor.key" ] || "$program/patchsign" keygen "$keys/vendor.key" "$keys/upgrade.pub" >/dev/null
+  cp "$keys/upgrade.pub" "$demo/program/upgrade.pub"
+  "$program/upgradehost" --folder "$demo/upgrade/files" --sign "$keys/vendor.key" \
     --manifest "$demo/upgrade/files/manifest" --ports 7400,7401 \
     --log "$demo/upgrade/upgradehost.log" >/dev/null 2>>"$demo/upgrade/upgradehost.err" &
   upgrade_pid=$!

@@ -4,11 +4,14 @@
 #include <exception>
 
 #include "client/main/message_service.h"
+#include "platform/desktop/quiet_messages.h"
 #include "platform/desktop/translations.h"
 
 namespace wardbank {
 
 WardbankApplication::WardbankApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Drawn off screen (unattended runs), the platform's warnings are noise in the output.
+    platform::desktop::InstallQuietQtMessages();
     platform::desktop::InstallKoreanTranslations(*this);
 }
 
