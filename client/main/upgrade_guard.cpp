@@ -63,7 +63,7 @@ bool AcceptDownload(const UpgradeGuardContext& context) {
     }
     if (context.log)
         context.log(QStringLiteral("업그레이드 거부: %1 (%2)")
-                        .arg(QString::fromLatin1(VerdictText(result.verdict)),
+                        .arg(QString::fromUtf8(VerdictText(result.verdict)),
                              QString::fromStdString(result.detail)),
                     true);
     platform::fs::EmptyFolder(folder.toStdString());

@@ -82,23 +82,23 @@ TDownloadResult CheckDownload(const fs::path& folder, const TDownloadCheck& chec
 const char* VerdictText(TDownloadVerdict verdict) {
     switch (verdict) {
         case TDownloadVerdict::Accepted:
-            return "accepted";
+            return "서명 확인됨";
         case TDownloadVerdict::NoManifest:
-            return "no signed manifest came with the download";
+            return "서명된 목록(UPGRADE.SIG)이 함께 오지 않았습니다";
         case TDownloadVerdict::BadSignature:
-            return "the manifest cannot be read or its signature does not verify";
+            return "서명된 목록을 읽을 수 없거나 서명이 맞지 않습니다";
         case TDownloadVerdict::NotListed:
-            return "a downloaded file is not in the signed manifest";
+            return "서명된 목록에 없는 파일을 받았습니다";
         case TDownloadVerdict::Changed:
-            return "a downloaded file differs from its signed size or digest";
+            return "받은 파일의 크기나 해시가 서명된 목록과 다릅니다";
         case TDownloadVerdict::Withheld:
-            return "a newer file of the signed set did not come";
+            return "서명된 목록의 새 파일이 오지 않았습니다";
         case TDownloadVerdict::Downgrade:
-            return "the signed set would install an older version";
+            return "설치된 것보다 오래된 버전입니다";
         case TDownloadVerdict::Replayed:
-            return "the signed set is older than the last one accepted";
+            return "이미 받아들인 것보다 오래된 서명 목록입니다";
     }
-    return "unknown";
+    return "알 수 없는 결과";
 }
 
 }  // namespace upgrade::signature

@@ -39,7 +39,7 @@ struct TDownloadResult {
 // Checks every file of the download folder (UPGRADE.SIG aside) against the signed manifest.
 TDownloadResult CheckDownload(const std::filesystem::path& folder, const TDownloadCheck& check);
 
-// The log's words for a verdict.
+// The log's words for a verdict, in Korean (UTF-8).
 const char* VerdictText(TDownloadVerdict verdict);
 
 }  // namespace upgrade::signature

@@ -82,7 +82,9 @@ TEST_F(UpgradeGuardTest, AForeignSignatureRemovesTheDownloadAndSaysSo) {
     ASSERT_EQ(messages_.boxes.size(), 1u);
     EXPECT_EQ(messages_.boxes[0].text, UpgradeRefusedText());
     ASSERT_EQ(log_.size(), 1);
-    EXPECT_TRUE(log_[0].startsWith("! ") && log_[0].contains("signature")) << log_[0].toStdString();
+    EXPECT_TRUE(log_[0].startsWith("! ") &&
+                log_[0].contains(QStringLiteral("서명이 맞지 않습니다")))
+        << log_[0].toStdString();
     EXPECT_EQ(Serial(), "");
 }
 

@@ -129,7 +129,8 @@ TEST_F(DownloadCheckTest, EveryForgedOrDamagedSetIsRefused) {
         c.make();
         const TDownloadResult result = Check();
         EXPECT_EQ(result.verdict, c.verdict) << c.what << ": " << result.detail;
-        EXPECT_STRNE(VerdictText(result.verdict), "accepted") << c.what;
+        EXPECT_STRNE(VerdictText(result.verdict), VerdictText(TDownloadVerdict::Accepted))
+            << c.what;
     }
 }
 
