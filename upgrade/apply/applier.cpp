@@ -36,7 +36,10 @@ public:
         int handled = 0;
         for (const std::string& name :
              platform::fs::ListRegularFiles(UpgradeFolder(setup_.programFolder))) {
-            if (AsciiUpper(name) == "UPGRADE.INI") continue;
+            // The download's list, and the vendor's signed list the client checked before
+            // this run: neither is a file of the program.
+            const std::string upper = AsciiUpper(name);
+            if (upper == "UPGRADE.INI" || upper == "UPGRADE.SIG") continue;
             view_.SetProgress(kFirstProgress + handled);
             ++handled;
             if (!HandleFile(name)) return;

@@ -92,6 +92,7 @@ TEST_F(ApplierTest, FilesGoWhereTheirRulesSayAndTheProgramStartsAgain) {
     std::ofstream(libraries / "libkeelbox.so") << "old library";
     fs::permissions(libraries / "libkeelbox.so", fs::perms(0755));
     Download("Upgrade.ini", "LIST");
+    Download("UPGRADE.SIG", "signed list");
     ASSERT_TRUE(wbtest::WriteZip(program / "Upgrade" / "SETUP.EXE",
                                  {{"Tool.exe", "tool"}, {"Login.scr", "login"}}));
     Run();
@@ -107,13 +108,14 @@ TEST_F(ApplierTest, FilesGoWhereTheirRulesSayAndTheProgramStartsAgain) {
     EXPECT_FALSE(fs::exists(program / "SETUP.EXE"));
     EXPECT_FALSE(fs::exists(program / "Upgrade.ini"));
     EXPECT_FALSE(fs::exists(program / "Data" / "Upgrade.ini"));
+    EXPECT_FALSE(fs::exists(program / "UPGRADE.SIG"));  // checked by the client, not installed
     EXPECT_EQ(UpdateDate(), "20260314");
     EXPECT_EQ(started, std::vector<std::string>{"wardbank"});
     EXPECT_FALSE(downloadsLeftAtStart);  // emptied before the program came back
     EXPECT_EQ(view.messages, std::vector<std::string>{"업그레이드를 완료 하였습니다."});
     EXPECT_EQ(view.progress.front(), 15);
     EXPECT_EQ(view.progress.back(), 100);
-    // Six files were handled (Upgrade.ini is not counted).
+    // Six files were handled (Upgrade.ini and UPGRADE.SIG are not counted).
     EXPECT_NE(std::find(view.progress.begin(), view.progress.end(), 20), view.progress.end());
     EXPECT_EQ(std::find(view.progress.begin(), view.progress.end(), 21), view.progress.end());
     // Every download is gone; the folder Upgrade stays, empty.
