@@ -17,8 +17,8 @@ QString WithSeparator(const QString& folder) {
 
 bool WriteEntry(platform::registry::Store& store, const QString& key, const QString& dir,
                 const QString& file) {
-    std::optional<platform::registry::Key> entry = store.OpenKey(
-        std::string("Software\\PATCHDESK\\") + kProductCode + "\\" + key.toStdString(), true);
+    std::optional<platform::registry::Key> entry =
+        store.OpenKey(ProductKeyPath() + "\\" + key.toStdString(), true);
     if (!entry) return false;
     const std::string version =
         platform::process::ReadFileVersion(file.toStdString()).value_or(std::string());

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "client/main/message_service.h"
 #include "platform/registry/registry.h"
@@ -13,6 +14,11 @@ namespace wardbank {
 
 // The product code of this program in the installed-file registry.
 inline constexpr const char* kProductCode = "NB";
+
+// The installed-file registry of this program: "Software\PATCHDESK\NB".
+inline std::string ProductKeyPath() {
+    return std::string("Software\\PATCHDESK\\") + kProductCode;
+}
 
 // Key of the program itself in the installed-file registry (the upgrade client finds the
 // main folder by it) and the file names of the two libraries registered with it.

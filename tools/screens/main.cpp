@@ -108,14 +108,18 @@ std::function<bool(QWidget*)> Named(const char* name) {
     return [name](QWidget* w) { return w->objectName() == QLatin1String(name); };
 }
 
-// Selects the first row of the grid of a working window, as a clerk clicks a batch.
-void SelectFirstRow(QWidget* from) {
+// Selects a row of the grid of a working window, as a clerk clicks a batch.
+void SelectRow(QWidget* from, int row) {
     for (auto* grid : from->findChildren<QTableView*>())
-        if (grid->isVisible() && grid->model() && grid->model()->rowCount() > 0) {
+        if (grid->isVisible() && grid->model() && grid->model()->rowCount() > row) {
             grid->setFocus();
-            grid->selectRow(0);
+            grid->selectRow(row);
             return;
         }
+}
+
+void SelectFirstRow(QWidget* from) {
+    SelectRow(from, 0);
 }
 
 Stop WorkWindow(TfmMain* main, const char* menuItem, const char* className, QString file,
@@ -388,14 +392,7 @@ std::vector<Stop> Stops(TfmMain* main) {
                      {},
                      {run}});
     // The second batch holds the household whose account the bank refuses.
-    const auto secondBatch = [](QWidget* from) {
-        for (auto* grid : from->findChildren<QTableView*>())
-            if (grid->isVisible() && grid->model() && grid->model()->rowCount() > 1) {
-                grid->setFocus();
-                grid->selectRow(1);
-                return;
-            }
-    };
+    const auto secondBatch = [](QWidget* from) { SelectRow(from, 1); };
     const Stop rowsAfter{QStringLiteral("batch-rows-after"),
                          QStringLiteral("송수신 후의 이체 자료 내역"),
                          [secondBatch](QWidget* from) {

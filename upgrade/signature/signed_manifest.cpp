@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "platform/fs/fs.h"
+
 namespace upgrade::signature {
 
 namespace {
@@ -61,13 +63,9 @@ std::optional<std::string> FromBase64(std::string_view text, std::size_t expecte
     return bytes;
 }
 
-// A plain file name: no folder, no "." or "..", nothing that could be read as two fields.
+// A plain file name, as the file system and the server take it, that is also one field.
 bool PlainName(std::string_view name) {
-    if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u > 0x20 && u < 0x7f && c != '/' && c != '\\' && c != ':';
-    });
+    return platform::fs::IsPlainFileName(name) && name.find(' ') == std::string_view::npos;
 }
 
 bool Number(std::string_view text, std::uint64_t* value) {

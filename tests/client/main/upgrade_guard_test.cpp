@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "client/main/scripted_messages.h"
+#include "tests/upgrade/apply/scratch.h"
 #include "upgrade/signature/download_check.h"
 #include "upgrade/signature/signed_manifest.h"
 
@@ -24,9 +25,7 @@ using namespace upgrade::signature;
 class UpgradeGuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* scratch = std::getenv("WB_TEST_SCRATCH");
-        folder_ = fs::path(scratch ? scratch : "/tmp") / "upgrade_guard";
-        fs::remove_all(folder_);
+        folder_ = wbtest::FreshFolder("upgrade_guard");
         fs::create_directories(folder_ / "Upgrade");
         registry_ = platform::registry::Store::OpenInMemory();
         std::string error;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/upgrade/apply/scratch.h"
 #include "upgrade/signature/signed_manifest.h"
 
 namespace {
@@ -28,9 +29,7 @@ int Patchsign(const std::string& arguments) {
 class PatchsignTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* scratch = std::getenv("WB_TEST_SCRATCH");
-        folder_ = fs::path(scratch ? scratch : "/tmp") / "patchsign";
-        fs::remove_all(folder_);
+        folder_ = wbtest::FreshFolder("patchsign");
         fs::create_directories(folder_ / "release");
     }
     fs::path folder_;
@@ -50,7 +49,7 @@ TEST_F(PatchsignTest, SignsTheFilesTheManifestNamesWithTheirDigests) {
     std::ofstream(release / "libnumcheck.so", std::ios::binary) << "new component";
     std::ofstream(release / "manifest") << "libnumcheck.so 1.3.2.7\n";
     ASSERT_EQ(Patchsign("sign --key " + key + " --folder " + release.string() + " --manifest " +
-                  (release / "manifest").string() + " --serial 7"),
+                        (release / "manifest").string() + " --serial 7"),
               0);
     std::string error;
     const auto manifest = VerifyManifest(Read(release / kManifestFileName), Read(pub), &error);

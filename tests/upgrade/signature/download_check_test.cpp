@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "tests/upgrade/apply/scratch.h"
 #include "upgrade/signature/signed_manifest.h"
 
 namespace {
@@ -19,8 +20,7 @@ using namespace upgrade::signature;
 class DownloadCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* scratch = std::getenv("WB_TEST_SCRATCH");
-        folder_ = fs::path(scratch ? scratch : "/tmp") / "download_check";
+        folder_ = wbtest::FreshFolder("download_check");
         std::string error;
         keys_ = *GenerateKeyPair(&error);
         other_ = *GenerateKeyPair(&error);
