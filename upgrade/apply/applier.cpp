@@ -1,6 +1,9 @@
 #include "upgrade/apply/applier.h"
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <string_view>
 #include <system_error>
 
 #include "platform/fs/fs.h"
@@ -16,6 +19,8 @@ using platform::text::AsciiUpper;
 
 constexpr const char* kOneFileCopied = "버전업된 하나의 파일을 복사하였습니다.";
 constexpr int kFirstProgress = 15;
+// The columns of a line of Upgrade.ini.
+constexpr std::size_t kIniNameWidth = 30;
 
 fs::path UpgradeFolder(const fs::path& programFolder) {
     return programFolder / "Upgrade";
@@ -23,6 +28,29 @@ fs::path UpgradeFolder(const fs::path& programFolder) {
 
 std::string KeyPath(const std::string& productCode) {
     return "Software\\PATCHDESK\\" + productCode;
+}
+
+std::string Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The versions the download came with, by upper-cased name: Upgrade.ini in the program
+// folder, one line per received file (the name in 30 bytes, the version in the next 13).
+std::map<std::string, std::string> ReceivedVersions(const fs::path& programFolder) {
+    std::map<std::string, std::string> versions;
+    const std::optional<fs::path> ini = platform::fs::FindFileNoCase(programFolder, "Upgrade.ini");
+    if (!ini) return versions;
+    std::ifstream in(*ini, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() <= kIniNameWidth) continue;
+        const std::string name = Trimmed(std::string_view(line).substr(0, kIniNameWidth));
+        const std::string version = Trimmed(std::string_view(line).substr(kIniNameWidth));
+        if (!name.empty() && !version.empty()) versions[AsciiUpper(name)] = version;
+    }
+    return versions;
 }
 
 class Run {
@@ -102,7 +130,22 @@ private:
         if (RefusedAsDatabase(folder, file.filename().string())) return;
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (InstallFile(file, folder)) view_.SetStatus(kOneFileCopied);
+        if (!InstallFile(file, folder)) return;
+        view_.SetStatus(kOneFileCopied);
+        RegisterNewFile(file.filename().string(), folder);
+    }
+
+    // A file the installed-file registry did not know gets its entry with the version it came
+    // with: the client reports only registered files, and the server would offer an unknown
+    // one again at every start, each time restarting the program.
+    void RegisterNewFile(const std::string& name, const fs::path& folder) {
+        const auto version = received_.find(AsciiUpper(name));
+        if (version == received_.end() || setup_.registry == nullptr) return;
+        std::optional<platform::registry::Key> key =
+            setup_.registry->OpenKey(KeyPath(setup_.productCode) + "\\" + name, true);
+        if (!key || !key->WriteText("Dir", (folder / "").string()) ||
+            !key->WriteText("Ver", version->second))
+            view_.SetStatus(name + " : 설치한 파일의 버전을 레지스트리에 기록하지 못하였습니다.");
     }
 
     // The office's tables are its own: an upgrade never replaces them.
@@ -136,6 +179,7 @@ private:
 
     const ApplierSetup& setup_;
     ApplierView& view_;
+    const std::map<std::string, std::string> received_ = ReceivedVersions(setup_.programFolder);
 };
 
 }  // namespace

@@ -19,6 +19,8 @@ std::string Extension(std::string_view name) {
 Target TargetFor(std::string_view name) {
     static constexpr std::array<std::string_view, 6> kProgram = {"exe", "dll", "bin",
                                                                  "txt", "so",  ""};
+    // The vendor's public key is read beside the programs; a new one comes in a signed set.
+    if (platform::text::AsciiLower(name) == "upgrade.pub") return Target::ProgramFolder;
     const std::string extension = Extension(name);
     for (std::string_view e : kProgram)
         if (extension == e) return Target::ProgramFolder;

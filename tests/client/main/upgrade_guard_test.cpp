@@ -87,6 +87,22 @@ TEST_F(UpgradeGuardTest, AForeignSignatureRemovesTheDownloadAndSaysSo) {
     EXPECT_EQ(Serial(), "");
 }
 
+// Once the vendor's next key has replaced the key file, only the next key's sets are taken.
+TEST_F(UpgradeGuardTest, AfterTheKeyIsRotatedOnlyTheNewKeySigns) {
+    const TKeyPair old = keys_;
+    std::string error;
+    keys_ = *GenerateKeyPair(&error);
+    ShipKey();
+
+    Download(old.privatePem, 10);
+    EXPECT_FALSE(Accept());
+    EXPECT_TRUE(fs::is_empty(folder_ / "Upgrade"));
+
+    Download(keys_.privatePem, 10);
+    EXPECT_TRUE(Accept());
+    EXPECT_EQ(Serial(), "10");
+}
+
 TEST_F(UpgradeGuardTest, WithoutTheKeyDownloadsAreInstalledAsTheyCome) {
     Download(keys_.privatePem, 9);
     EXPECT_TRUE(Accept());

@@ -1,5 +1,6 @@
 #include "tests/support/host_process/host_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,8 +30,10 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
 }
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int* out_fd) {
+    // Both ends close on exec: the child keeps only its standard output (the dup), so the
+    // reader sees the end as soon as the program and what it left behind hold no copy.
     int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return -1;
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);

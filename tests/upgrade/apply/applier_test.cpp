@@ -125,6 +125,25 @@ TEST_F(ApplierTest, FilesGoWhereTheirRulesSayAndTheProgramStartsAgain) {
 
 // The office's database is its own: a server that sends it (or its journal), under any
 // spelling, changes nothing of it; the rest of the upgrade goes on.
+// Only the registered files are reported at the next login; a new one the registry did not
+// know would be offered again at every start.
+TEST_F(ApplierTest, ANewFileIsRegisteredWithTheVersionItCameWith) {
+    std::ofstream(program / "Upgrade.ini", std::ios::binary)
+        << "upgrade.pub                   2            \r\n"
+           "libkeelbox.so                 1.3.2.7      \r\n";
+    Download("upgrade.pub", "next key");
+    Download("libkeelbox.so", "library");
+    Run();
+    auto added = registry->OpenKey("Software\\PATCHDESK\\NB\\upgrade.pub", false);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->ReadText("Ver"), "2");
+    EXPECT_EQ(added->ReadText("Dir"), (program / "").string());
+    EXPECT_EQ(Read(program / "upgrade.pub"), "next key");
+    // A registered file keeps its entry: the program registers its own versions at the start.
+    EXPECT_EQ(registry->OpenKey("Software\\PATCHDESK\\NB\\libkeelbox.so", false)->ReadText("Ver"),
+              "1.0");
+}
+
 TEST_F(ApplierTest, TheLiveDatabaseIsNeverReplaced) {
     const std::string live = std::string("SQLite format 3", 16) + "office tables";
     std::ofstream(program / "Data" / "Wardbank.db", std::ios::binary) << live;

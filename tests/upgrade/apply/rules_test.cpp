@@ -53,6 +53,8 @@ TEST(CopyRulesTest, TargetByExtension) {
         {"wardbank", "", Target::ProgramFolder},
         {"Dial.scp", "scp", Target::ScriptFolder},
         {"Login.SCR", "scr", Target::ScriptFolder},
+        {"Upgrade.PUB", "pub", Target::ProgramFolder},  // the vendor's key
+        {"other.pub", "pub", Target::DataFolder},
         {"Bank.db", "db", Target::DataFolder},
         {"pack.tar.gz", "tar.gz", Target::DataFolder},  // everything after the first dot
         {"a.txt.bak", "txt.bak", Target::DataFolder},
