@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test label.
-#   scripts/test.sh             unit, ui and e2e tests
+#   scripts/test.sh             unit, ui and e2e tests, the window tour and the package try
 #   scripts/test.sh --sanitize  the same build with ASan and UBSan; runs unit and e2e
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,4 +27,10 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -L "$labels"
 # nothing fails the run.
 if [ "$build" = build ]; then
   scripts/screenshots.sh "$build/screenshots"
+  # The package, installed, used by an ordinary user and removed again (needs root or sudo).
+  if [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
+    scripts/package.sh --try
+  else
+    echo "test.sh: the package try needs root or sudo; left out" >&2
+  fi
 fi

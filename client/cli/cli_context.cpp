@@ -5,6 +5,7 @@
 
 #include "client/edi/send_journal.h"
 #include "client/log/log.h"
+#include "client/settings/office_folder.h"
 #include "platform/clock/clock.h"
 
 namespace wardbank::cli {
@@ -21,6 +22,11 @@ CliContext::CliContext(const TCliOptions& options) {
 CliContext::~CliContext() = default;
 
 bool CliContext::Start() {
+    QString officeFailure;
+    if (!PrepareProgramFolder(&officeFailure)) {
+        PrintError(officeFailure);
+        return false;
+    }
     std::string error;
     registry_ = platform::registry::Store::OpenDefault(&error);
     if (!registry_) {

@@ -4,6 +4,7 @@
 // given with --yes or --no, and every message is written to the output.
 //
 //   wardbank-cli [--program-folder DIR] [--yes|--no] COMMAND [ARGUMENTS]
+//   wardbank-cli --help
 
 #include <QApplication>
 #include <QStringList>
@@ -15,11 +16,11 @@ namespace {
 
 using namespace wardbank::cli;
 
-void PrintUsage() {
-    CliContext::PrintError(
-        QStringLiteral("사용법: wardbank-cli [--program-folder 폴더] [--yes|--no] 명령 [인수]"));
+// The usage goes to the output when it was asked for, else with the error.
+void PrintUsage(void (*print)(const QString&) = &CliContext::PrintError) {
+    print(QStringLiteral("사용법: wardbank-cli [--program-folder 폴더] [--yes|--no] 명령 [인수]"));
     for (const TCliCommand& c : Commands())
-        CliContext::PrintError(QStringLiteral("  wardbank-cli ") + QString::fromUtf8(c.usage));
+        print(QStringLiteral("  wardbank-cli ") + QString::fromUtf8(c.usage));
 }
 
 // Reads the global options, before or after the command; nothing when they are malformed.
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (args == QStringList{QStringLiteral("--help")}) {
+        PrintUsage(&CliContext::Print);
+        return 0;
+    }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const std::optional<TCliOptions> options = ParseOptions(args);

@@ -34,6 +34,7 @@
 #include "client/program/program_windows.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/firm_ini.h"
+#include "client/settings/office_folder.h"
 #include "client/settings/paths.h"
 #include "interfaces/patchline.h"
 #include "platform/clock/clock.h"
@@ -71,6 +72,12 @@ QString NoticeUrl() {
 bool CheckForUpgrade(platform::registry::Store& registry, bool registryKept,
                      const Installation& installation, const TPaths& paths,
                      MessageService& messages) {
+    // Program files the package manager installed are replaced by the package manager only.
+    if (IsPackagedInstallation(QCoreApplication::applicationDirPath())) {
+        WriteLog(paths.ProgramFolder, platform::clock::SystemClock(), PackagedUpgradeSkippedText(),
+                 false);
+        return false;
+    }
     const QString programFile = QCoreApplication::applicationFilePath();
     const VersionFiles files{paths.ProgramFolder, programFile,
                              QCoreApplication::applicationDirPath()};
@@ -122,6 +129,13 @@ int Run(WardbankApplication& app) {
         };
         unattended.fallbackEntry = QString();
         unattended.recordWaits = false;
+    }
+
+    // An installed program's first start makes the user's office folder.
+    QString officeFailure;
+    if (!PrepareProgramFolder(&officeFailure)) {
+        messages.ErrorBox(officeFailure);
+        return 1;
     }
 
     // Steps 4 to 7: another copy, the data-management program, a second process, password.

@@ -6,6 +6,7 @@
 
 #include "client/log/folders.h"
 #include "client/settings/edi_config.h"
+#include "client/settings/office_folder.h"
 
 namespace wardbank {
 namespace {
@@ -18,6 +19,12 @@ QString WithSeparator(const QString& folder) {
     return folder.endsWith(PathSeparator()) ? folder : folder + PathSeparator();
 }
 
+// Whether the program files belong to the package manager, the office then living elsewhere.
+bool Packaged() {
+    return QCoreApplication::instance() &&
+           IsPackagedInstallation(QCoreApplication::applicationDirPath());
+}
+
 }  // namespace
 
 QChar PathSeparator() {
@@ -26,12 +33,14 @@ QChar PathSeparator() {
 
 QString ProgramFolder() {
     QString folder = FromEnvironment();
-    if (folder.isEmpty()) folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    if (folder.isEmpty())
+        folder = Packaged() ? UserOfficeFolder()
+                            : QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     return WithSeparator(QDir::toNativeSeparators(folder));
 }
 
 QString ProgramFilePath() {
-    if (!FromEnvironment().isEmpty() || !QCoreApplication::instance())
+    if (!FromEnvironment().isEmpty() || !QCoreApplication::instance() || Packaged())
         return ProgramFolder() + QString::fromLatin1(kProgramFileName);
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
 }

@@ -13,12 +13,14 @@ class Installation;
 QChar PathSeparator();
 
 // The folder of the running program with a trailing separator: the environment variable
-// WARDBANK_PROGRAM_FOLDER when set and not empty, else QCoreApplication::applicationDirPath().
+// WARDBANK_PROGRAM_FOLDER when set and not empty, else the user's office folder when the
+// package manager installed the program (client/settings/office_folder.h), else
+// QCoreApplication::applicationDirPath().
 QString ProgramFolder();
 
 // The full path of the program file: ProgramFolder() + the executable's name ("wardbank"
-// when the folder comes from WARDBANK_PROGRAM_FOLDER, so the registry root of a relocated
-// program folder does not depend on which process asks).
+// when the folder comes from WARDBANK_PROGRAM_FOLDER or is the user's office folder, so the
+// registry root of a relocated program folder does not depend on which process asks).
 QString ProgramFilePath();
 
 inline constexpr const char* kProgramFileName = "wardbank";
