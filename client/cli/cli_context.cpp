@@ -45,7 +45,7 @@ bool CliContext::Start() {
                            "실행하십시오."));
         return false;
     }
-    if (!data_.Open(paths_.DataFolder)) {
+    if (!data_.OpenConfigured(paths_.DataFolder, ReadDatabaseConnection(*installation_))) {
         PrintError(data_.ConnectError());
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "client/data/codes.h"
 #include "client/data/schema.h"
+#include "client/data/store_engine.h"
 
 namespace wardbank {
 
@@ -26,16 +27,6 @@ QString FreshConnectionName() {
     QString name = QString::fromLatin1(kDatabaseAlias);
     if (!QSqlDatabase::contains(name)) return name;
     return name + "#" + QString::number(++counter);
-}
-
-// Column names of a table, lower-cased; empty when the table cannot be read.
-QStringList ColumnsOf(QSqlDatabase& db, const QString& table) {
-    QStringList columns;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) return columns;
-    while (q.next())
-        columns << q.value(1).toString().toLower();
-    return columns;
 }
 
 }  // namespace
@@ -79,6 +70,34 @@ bool TDM1::Open(const QString& dataFolder) {
     return true;
 }
 
+bool TDM1::OpenServer(const QString& connection) {
+    Close();
+    missing_tables_.clear();
+    connect_error_.clear();
+    QString why;
+    const std::optional<TServerConnection> server = ParseServerConnection(connection, &why);
+    if (!server) {
+        connect_error_ = QStringLiteral("자료 서버의 접속 설정이 잘못되었습니다: %1").arg(why);
+        return false;
+    }
+    connection_name_ = FreshConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_name_);
+    db.setHostName(server->host);
+    if (!server->port.isEmpty()) db.setPort(server->port.toInt());
+    db.setDatabaseName(server->dbname);
+    db.setUserName(server->user);
+    if (!db.open()) {
+        connect_error_ = QStringLiteral("자료 서버에 접속할 수 없습니다: %1 (%2)")
+                             .arg(connection, db.lastError().text());
+        Close();
+        return false;
+    }
+    // The server's notices ("already exists, skipping") are no news for a clerk.
+    QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    RefreshTables();
+    return true;
+}
+
 void TDM1::Close() {
     if (connection_name_.isEmpty()) return;
     {
@@ -103,7 +122,7 @@ void TDM1::RefreshTables() {
     if (connection_name_.isEmpty()) return;
     QSqlDatabase db = Database();
     for (const TTableDef& table : AllTables()) {
-        const QStringList columns = ColumnsOf(db, table.name);
+        const QStringList columns = TableColumns(db, QString::fromLatin1(table.name));
         bool usable = !columns.isEmpty();
         for (const TFieldDef& field : table.fields)
             usable = usable && columns.contains(QString::fromLatin1(field.name).toLower());
@@ -124,11 +143,7 @@ int TDM1::NextId(const QString& table, const QString& field) const {
 
 std::optional<bool> TDM1::HasTable(const QString& name) const {
     if (connection_name_.isEmpty()) return std::nullopt;
-    QSqlQuery q(Database());
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    q.addBindValue(name);
-    if (!q.exec()) return std::nullopt;
-    return q.next();
+    return HasStoreTable(Database(), name);
 }
 
 int TDM1::NextAptId() const {
@@ -143,7 +158,7 @@ int TDM1::NextAptId() const {
         "BatchNumberMark");
     if (HasTable(QStringLiteral("SendJournal")).value_or(false))
         highest += QStringLiteral(" UNION ALL SELECT MAX(AptID) FROM SendJournal");
-    if (!q.exec(highest + u')') || !q.next()) return 0;
+    if (!q.exec(highest + QStringLiteral(") AS taken")) || !q.next()) return 0;
     const int next = q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
     q.finish();
     q.prepare(

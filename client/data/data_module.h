@@ -1,7 +1,8 @@
 #pragma once
 // TDM1, the data module: the one database connection of the program (alias WardbankExeDB,
-// a SQLite file in the data folder) and the shared lookups. The program never creates or
-// changes tables: the database is delivered initialised, and one that is missing or lacks
+// a SQLite file in the data folder, or a PostgreSQL server for several desks) and the shared
+// lookups. The program never creates or changes tables: the database is delivered
+// initialised (a server's by the move of an office to it), and one that is missing or lacks
 // its tables is reported, not repaired.
 
 #include <QSqlDatabase>
@@ -32,6 +33,13 @@ public:
     // when connected; MissingTables() then lists tables that could not be opened (show
     // kTablesUnusableMessage when it is not empty).
     [[nodiscard]] bool Open(const QString& dataFolder);
+    // The same on a PostgreSQL server, given a libpq connection string (host, port, dbname,
+    // user; the password comes from the user's ~/.pgpass).
+    [[nodiscard]] bool OpenServer(const QString& connection);
+    // The server when a connection is configured, else the file in the data folder.
+    [[nodiscard]] bool OpenConfigured(const QString& dataFolder, const QString& connection) {
+        return connection.isEmpty() ? Open(dataFolder) : OpenServer(connection);
+    }
     void Close();
 
     bool IsOpen() const;

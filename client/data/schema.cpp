@@ -270,10 +270,11 @@ namespace wardbank {
 
 StoreError ClassifyStoreError(const QSqlError& error) {
     if (error.type() == QSqlError::NoError) return StoreError::None;
-    // SQLite's extended codes: 1555 primary key, 2067 unique; the texts as a fallback.
+    // SQLite's extended codes: 1555 primary key, 2067 unique; PostgreSQL's state 23505
+    // unique violation; the texts as a fallback.
     const QString code = error.nativeErrorCode();
     const QString text = error.databaseText();
-    if (code == "1555" || code == "2067" || text.contains("UNIQUE constraint") ||
+    if (code == "1555" || code == "2067" || code == "23505" || text.contains("UNIQUE constraint") ||
         text.contains("PRIMARY KEY"))
         return StoreError::DuplicateKey;
     return StoreError::MissingField;

@@ -183,7 +183,7 @@ int Run(WardbankApplication& app) {
                  parts.Openers());
     windowed.SetOwner(&main);
 
-    if (!dataModule.Open(paths.DataFolder)) {
+    if (!dataModule.OpenConfigured(paths.DataFolder, ReadDatabaseConnection(installation))) {
         messages.ErrorBox(dataModule.ConnectError());
         return 1;
     }

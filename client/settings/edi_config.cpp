@@ -194,4 +194,21 @@ void EnsureAppTypeCode(const Installation& installation) {
     (void)user->WriteText("AppTypeCode", kAppTypeCode);
 }
 
+std::string ClientKeyPath(const Installation& installation) {
+    return "Software\\" + installation.Root().toStdString() + "\\WARDBANK";
+}
+
+QString ReadDatabaseConnection(const Installation& installation) {
+    const std::optional<platform::registry::Key> key =
+        installation.Registry().OpenKey(ClientKeyPath(installation), false);
+    if (!key) return {};
+    return QString::fromStdString(key->ReadText("Database").value_or(std::string())).trimmed();
+}
+
+bool WriteDatabaseConnection(const Installation& installation, const QString& connection) {
+    std::optional<platform::registry::Key> key =
+        installation.Registry().OpenKey(ClientKeyPath(installation), true);
+    return key && key->WriteText("Database", connection.toStdString());
+}
+
 }  // namespace wardbank

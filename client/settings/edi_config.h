@@ -33,6 +33,15 @@ private:
     QString program_folder_;
 };
 
+// The client's own section of an installation: "Software\" + root + "\WARDBANK".
+std::string ClientKeyPath(const Installation& installation);
+
+// Where the client's tables live: empty for the SQLite file in the data folder, else a libpq
+// connection string of a PostgreSQL server (the value Database of the client's section).
+QString ReadDatabaseConnection(const Installation& installation);
+[[nodiscard]] bool WriteDatabaseConnection(const Installation& installation,
+                                           const QString& connection);
+
 // The registry root of a program file: "Riv32." + path, where each path separator (and any
 // backslash) becomes "." and blanks and colons are dropped.
 QString RegistryRootFor(const QString& programFile);

@@ -448,7 +448,7 @@ int Run(WardbankApplication& app, const QString& out, const QStringList& only) {
                   SystemProfileFolder()},
                  parts.Openers());
     messages.SetOwner(&main);
-    if (!parts.Data().Open(paths.DataFolder)) {
+    if (!parts.Data().OpenConfigured(paths.DataFolder, ReadDatabaseConnection(installation))) {
         Say(parts.Data().ConnectError());
         return 2;
     }

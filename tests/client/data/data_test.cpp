@@ -11,6 +11,8 @@
 #include "client/data/codes.h"
 #include "client/data/data_module.h"
 #include "client/data/schema.h"
+#include "client/data/store_engine.h"
+#include "tests/support/pg_server/pg_server.h"
 
 namespace wardbank {
 namespace {
@@ -37,7 +39,22 @@ QSqlRecord Record(std::initializer_list<std::pair<const char*, QVariant>> fields
     return r;
 }
 
-// A copy of the staged database in a fresh folder, opened.
+// The server the PostgreSQL cases share; each case gets a database of its own on it.
+wbtest::PgServer& SharedServer() {
+    static wbtest::PgServer server;
+    static const bool started = [] {
+        std::string error;
+        const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + "/pg";
+        const bool ok = server.Start(folder.toStdString(), &error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }();
+    (void)started;
+    return server;
+}
+
+// A copy of the delivered tables, opened: the staged database in a fresh folder, or the same
+// tables made in a fresh database on the server.
 class DataTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -46,11 +63,26 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     }
+    virtual StoreEngine Engine() const { return StoreEngine::Sqlite; }
     void SetUp() override {
         folder_ = FreshFolder();
+        if (Engine() == StoreEngine::Postgres) return OpenServerCopy();
         ASSERT_TRUE(QFile::copy(kStaged, folder_ + kDatabaseFileName)) << kStaged.toStdString();
         QFile(folder_ + kDatabaseFileName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(dm_.Open(folder_)) << dm_.ConnectError().toStdString();
+    }
+    void OpenServerCopy() {
+        static int databases = 0;
+        const std::string name = "case" + std::to_string(++databases);
+        std::string error;
+        ASSERT_TRUE(SharedServer().CreateDatabase(name, &error)) << error;
+        QString connection = QString::fromStdString(SharedServer().ConnectionString());
+        connection.replace(QStringLiteral("dbname=wardbank"),
+                           QStringLiteral("dbname=") + QString::fromStdString(name));
+        ASSERT_TRUE(dm_.OpenServer(connection)) << dm_.ConnectError().toStdString();
+        QString why;
+        ASSERT_TRUE(CreatePostgresTables(dm_.Database(), &why)) << why.toStdString();
+        dm_.RefreshTables();
     }
     void Exec(const QString& sql) {
         QSqlQuery q(dm_.Database());
@@ -61,7 +93,18 @@ protected:
     TDM1 dm_;
 };
 
-TEST_F(DataTest, StagedDatabaseHasEveryTableAndTheSeedRows) {
+// The cases that must hold on both engines.
+class EngineTest : public DataTest, public ::testing::WithParamInterface<StoreEngine> {
+protected:
+    StoreEngine Engine() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest,
+                         ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres),
+                         [](const auto& info) {
+                             return info.param == StoreEngine::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST_P(EngineTest, StagedDatabaseHasEveryTableAndTheSeedRows) {
     EXPECT_TRUE(dm_.IsOpen());
     EXPECT_TRUE(dm_.MissingTables().isEmpty()) << dm_.MissingTables().join(",").toStdString();
     for (const char* code : {"10", "11", "12", "13", "14", "15", "16", "35"})
@@ -78,7 +121,7 @@ TEST_F(DataTest, StagedDatabaseHasEveryTableAndTheSeedRows) {
     }
 }
 
-TEST_F(DataTest, SeedRowsFitTheirFields) {
+TEST_P(EngineTest, SeedRowsFitTheirFields) {
     for (const char* table : {"BankCode", "CodeP", "CodeS"}) {
         QSqlQuery q(dm_.Database());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1").arg(table)));
@@ -128,7 +171,7 @@ TEST_F(DataTest, FieldTableMatchesTheDatabase) {
     EXPECT_EQ(indexes, QStringList({"APIDIX@UserCode", "AptID2@Apt2", "GrpApID2@GroupAp2"}));
 }
 
-TEST_F(DataTest, NextIdOnEmptyAndGappedTables) {
+TEST_P(EngineTest, NextIdOnEmptyAndGappedTables) {
     EXPECT_EQ(dm_.NextAptId(), 1);
     EXPECT_EQ(dm_.NextGroupAptId(), 1);
     Exec("INSERT INTO Apt1 (AptID) VALUES (1), (2), (7)");
@@ -141,7 +184,7 @@ TEST_F(DataTest, NextIdOnEmptyAndGappedTables) {
     EXPECT_EQ(dm_.NextId("Apt1", "AptID) FROM Apt1 --"), 0);
 }
 
-TEST_F(DataTest, ABatchNumberIsNeverHandedOutTwice) {
+TEST_P(EngineTest, ABatchNumberIsNeverHandedOutTwice) {
     // Neither a number taken before, nor a deleted batch's, nor one the send journal holds:
     // a new batch would inherit that batch's open send.
     Exec("INSERT INTO Apt1 (AptID) VALUES (1), (2), (7)");
@@ -152,7 +195,7 @@ TEST_F(DataTest, ABatchNumberIsNeverHandedOutTwice) {
     Exec(
         "CREATE TABLE SendJournal (Id INTEGER PRIMARY KEY, AptID INTEGER, Digest TEXT, Time "
         "TEXT, State TEXT)");
-    Exec("INSERT INTO SendJournal (AptID, Time, State) VALUES (40, 'now', 'unclear')");
+    Exec("INSERT INTO SendJournal (Id, AptID, Time, State) VALUES (1, 40, 'now', 'unclear')");
     EXPECT_EQ(dm_.NextAptId(), 41);
     // A number taken inside a change that is undone is free again.
     Exec("BEGIN");
@@ -161,13 +204,13 @@ TEST_F(DataTest, ABatchNumberIsNeverHandedOutTwice) {
     EXPECT_EQ(dm_.NextAptId(), 42);
 }
 
-TEST_F(DataTest, LookupsOfUnknownCodesAreEmpty) {
+TEST_P(EngineTest, LookupsOfUnknownCodesAreEmpty) {
     EXPECT_EQ(dm_.InstitutionName("NOPE"), "");
     EXPECT_EQ(dm_.ResultCodeName("9999"), "");
     EXPECT_EQ(dm_.ResultCodeName(""), "");
 }
 
-TEST_F(DataTest, ValuesWithQuotesAreStoredAndFoundSafely) {
+TEST_P(EngineTest, ValuesWithQuotesAreStoredAndFoundSafely) {
     QString error;
     const QString code = QStringLiteral("A'1' OR '");
     ASSERT_TRUE(dm_.InsertChecked(
@@ -180,7 +223,7 @@ TEST_F(DataTest, ValuesWithQuotesAreStoredAndFoundSafely) {
     EXPECT_EQ(dm_.InstitutionName("X"), QStringLiteral("다른 관리소"));
 }
 
-TEST_F(DataTest, DuplicateAndMissingKeysGiveTheStoreMessages) {
+TEST_P(EngineTest, DuplicateAndMissingKeysGiveTheStoreMessages) {
     QString error;
     EXPECT_FALSE(dm_.InsertChecked("BankCode", Record({{"ID", "35"}, {"Name", "x"}}), &error));
     EXPECT_EQ(error, QString::fromUtf8(kDuplicateKeyMessage));
@@ -188,7 +231,7 @@ TEST_F(DataTest, DuplicateAndMissingKeysGiveTheStoreMessages) {
     EXPECT_EQ(error, QString::fromUtf8(kMissingFieldMessage));
 }
 
-TEST_F(DataTest, OverLongCp949TextIsRefusedNotCut) {
+TEST_P(EngineTest, OverLongCp949TextIsRefusedNotCut) {
     QString error;
     const QString ten = QStringLiteral("가나다라마바사아자차");  // 20 bytes
     EXPECT_TRUE(dm_.InsertChecked("Apt2", Record({{"AptID", 1}, {"Bigo", ten}}), &error))
@@ -250,7 +293,7 @@ TEST(Codes, StatesAndDerivedTotals) {
     EXPECT_EQ(E1ErrMon(t), 10000);
 }
 
-TEST_F(DataTest, DerivedSendDateAndRowStat) {
+TEST_P(EngineTest, DerivedSendDateAndRowStat) {
     // SDATE shows the send date only once the batch went out.
     for (int state : {-1, 0, 1})
         EXPECT_EQ(BatchSendDate(state, "2026-12-01"), "") << state;
