@@ -76,6 +76,20 @@ function(wb_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;WARDBANK_REGISTRY=${scratch}/registry.db;WB_TEST_SCRATCH=${scratch};LANG=C.UTF-8;${T_ENV}")
 endfunction()
 
+# wb_test_on_server(name): runs a test program of this folder once more as ${name}_pg, with
+# WB_TEST_ENGINE=postgres, so that its tables live on a throwaway PostgreSQL server
+# (tests/support/test_store); it gets a scratch folder and a registry of its own.
+function(wb_test_on_server name)
+  get_test_property(${name} LABELS labels)
+  get_test_property(${name} ENVIRONMENT environment)
+  string(REPLACE "test-scratch/${name}" "test-scratch/${name}_pg" environment "${environment}")
+  add_test(NAME ${name}_pg COMMAND ${name})
+  set_tests_properties(${name}_pg PROPERTIES
+    LABELS "${labels}"
+    TIMEOUT 600
+    ENVIRONMENT "${environment};WB_TEST_ENGINE=postgres")
+endfunction()
+
 # wb_fuzz(name SOURCES ... [LIBS ...] [CORPUS dir])
 # A libFuzzer target (LLVMFuzzerTestOneInput). With WB_FUZZ it links libFuzzer; otherwise it
 # links a small replay driver and CTest runs it over its seed corpus, so every target keeps

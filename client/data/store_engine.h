@@ -33,6 +33,10 @@ QStringList TableColumns(const QSqlDatabase& db, const QString& table);
 // Whether the database holds a table of that name; nothing when it cannot be told.
 std::optional<bool> HasStoreTable(const QSqlDatabase& db, const QString& table);
 
+// The definition of a key column that numbers new rows itself, for a table made by the
+// program ("Id" + this).
+QString AutoNumberKey(const QSqlDatabase& db);
+
 // The delivered tables and their rows as one script for an empty PostgreSQL database: the
 // SQLite schema with its types and checks put in PostgreSQL's words, then the seed rows.
 QString PostgresTablesScript();

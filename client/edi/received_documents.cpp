@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "client/data/codes.h"
-#include "client/data/sqlite_statement.h"
+#include "client/data/row_statement.h"
 #include "client/data/store_transaction.h"
 #include "client/edi/send_journal.h"
 #include "client/log/text.h"
@@ -243,7 +243,8 @@ private:
         if (!RunStatement(
                 block,
                 QStringLiteral("SELECT AptID FROM Apt1 WHERE TRIM(GiganID) = ? AND IcheDate = ? "
-                               "AND SendDate IS ? AND Stime IS ? AND AptID >= ? ORDER BY AptID"),
+                               "AND SendDate IS NOT DISTINCT FROM ? AND Stime IS NOT DISTINCT "
+                               "FROM ? AND AptID >= ? ORDER BY AptID"),
                 {code, date, first.value(0), first.value(1), aptId}, &error))
             throw Refused{Text("이체자료를 읽을 수 없습니다: ") + error};
         while (block.next())
@@ -280,8 +281,8 @@ private:
         candidates_.reserve(1024);
         load_.BindInt(1, apt_id_);
         std::string key;
-        SqliteStatement::TStep step;
-        while ((step = load_.Step()) == SqliteStatement::TStep::Row) {
+        RowStatement::TStep step;
+        while ((step = load_.Step()) == RowStatement::TStep::Row) {
             key.clear();
             for (int column = 1; column <= 4; ++column) {
                 key.append(places_.ToCp949(TrimmedBytes(load_.Utf8(column))));
@@ -291,7 +292,7 @@ private:
             candidates_[key].rows.push_back(
                 {int(load_.Int(0)), load_.Int(6), IsOwnBank(load_.Utf8(7))});
         }
-        if (step == SqliteStatement::TStep::Failed)
+        if (step == RowStatement::TStep::Failed)
             throw Refused{Text("이체자료의 내역을 읽을 수 없습니다: ") + load_.Error()};
     }
 
@@ -392,7 +393,7 @@ private:
 
     const TReceiveProcessing& p_;
     QString name_;
-    SqliteStatement load_, answer_;
+    RowStatement load_, answer_;
     bool in_block_ = false;
     bool skipping_ = false;
     bool rows_open_ = false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/data/sqlite_statement.h"
+#include "client/data/row_statement.h"
 #include "client/data/store_transaction.h"
 #include "client/log/text.h"
 #include "client/transfer/sql_steps.h"
@@ -139,8 +139,8 @@ public:
     void Write(const ReadyBatch& batch, qint64 firstNumber, std::string& out, qint64& rows,
                qint64& amount) {
         read_.BindInt(1, batch.aptId);
-        SqliteStatement::TStep step;
-        while ((step = read_.Step()) == SqliteStatement::TStep::Row) {
+        RowStatement::TStep step;
+        while ((step = read_.Step()) == RowStatement::TStep::Row) {
             const qint64 money = read_.Int(8);
             if (money < 0 || money > kLargestRowAmount)
                 throw Failure{QStringLiteral("이체금액 %1원은 송신 자료에 쓸 수 없습니다 (자료번호 "
@@ -166,7 +166,7 @@ public:
             ++rows;
             amount += money;
         }
-        if (step == SqliteStatement::TStep::Failed) throw Failure{read_.Error()};
+        if (step == RowStatement::TStep::Failed) throw Failure{read_.Error()};
         // The rows take their numbers within the block and the batch's transfer date.
         renumber_.BindInt(1, firstNumber - 1);
         if (batch.icheDate.isEmpty())
@@ -186,7 +186,7 @@ private:
         out.append(width - take, ' ');
     }
 
-    SqliteStatement read_, renumber_;
+    RowStatement read_, renumber_;
     platform::text::Cp949Memo memo_;
 };
 

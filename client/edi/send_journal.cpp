@@ -5,6 +5,7 @@
 
 #include "client/data/codes.h"
 #include "client/data/data_module.h"
+#include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/main/message_service.h"
 #include "client/transfer/sql_steps.h"
@@ -54,9 +55,10 @@ bool SendJournal::Ready(QString* error) {
     if (ready_) return true;
     QSqlDatabase db = data_.Database();
     ready_ = RunStatement(db,
-                          QStringLiteral("CREATE TABLE IF NOT EXISTS SendJournal (Id INTEGER "
-                                         "PRIMARY KEY AUTOINCREMENT, AptID INTEGER NOT NULL, "
-                                         "Digest TEXT, Time TEXT NOT NULL, State TEXT NOT NULL)"),
+                          QStringLiteral("CREATE TABLE IF NOT EXISTS SendJournal (Id %1, AptID "
+                                         "INTEGER NOT NULL, Digest TEXT, Time TEXT NOT NULL, "
+                                         "State TEXT NOT NULL)")
+                              .arg(AutoNumberKey(db)),
                           {}, error) &&
              RunStatement(db,
                           QStringLiteral("CREATE INDEX IF NOT EXISTS SendJournalBatch ON "

@@ -17,7 +17,10 @@ QString DeletionLogLine(const QString& caption, const QSqlRecord& header) {
         const QString field = QString::fromLatin1(name);
         const int at = header.indexOf(field);  // case-insensitive
         if (at < 0) continue;
-        line += QStringLiteral(", ") + field + u' ' + header.value(at).toString();
+        // An empty field is written empty; a server gives it as a typed null, which would
+        // read as 0.
+        const QString value = header.isNull(at) ? QString() : header.value(at).toString();
+        line += QStringLiteral(", ") + field + u' ' + value;
     }
     return line;
 }

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "client/data/codes.h"
+#include "client/data/row_statement.h"
 #include "client/data/schema.h"
-#include "client/data/sqlite_statement.h"
 #include "client/log/text.h"
 #include "client/transfer/account_check.h"
 #include "platform/text/cp949.h"
@@ -158,7 +158,7 @@ bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId, const Q
 struct HouseholdRowWriter::Statement {
     Statement(const QSqlDatabase& database, const std::string& sql)
         : insert(database, sql), next(database) {}
-    SqliteStatement insert;
+    RowStatement insert;
     QSqlQuery next;
     bool prepared = false;
 };
@@ -232,7 +232,7 @@ bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
         next_data_no_ = next.value(0).toLongLong();
         next.finish();
     }
-    SqliteStatement& insert = statement_->insert;
+    RowStatement& insert = statement_->insert;
     insert.BindInt(1, apt_id_);
     insert.BindUtf8(2, kFlagNoResult);
     insert.BindInt(3, kStateReady);

@@ -6,8 +6,10 @@ namespace wardbank {
 
 bool RunStatement(QSqlQuery& query, const QString& sql, const QVariantList& values,
                   QString* error) {
-    bool ok = query.prepare(sql);
-    if (ok) {
+    // A statement without values runs as it stands: a database server prepares only queries
+    // and changes of rows, not the making of tables.
+    bool ok = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
+    if (ok && !values.isEmpty()) {
         for (const QVariant& v : values)
             query.addBindValue(v);
         ok = query.exec();

@@ -207,7 +207,7 @@ TEST_F(InstitutionsTest, ViewingChangesNothing) {
 }
 
 TEST_F(InstitutionsTest, StoreFailureKeepsTheEditOpen) {
-    FailWhen("INSERT", "UserCode", "1");
+    FailWhen("INSERT", "UserCode", "TRUE");
     InstitutionSettings s(Context(), true, kCaption);
     s.Open();
     ASSERT_TRUE(s.New());

@@ -12,7 +12,7 @@
 #include "client/data/data_module.h"
 #include "client/data/schema.h"
 #include "client/data/store_engine.h"
-#include "tests/support/pg_server/pg_server.h"
+#include "tests/support/test_store/test_store.h"
 
 namespace wardbank {
 namespace {
@@ -39,20 +39,6 @@ QSqlRecord Record(std::initializer_list<std::pair<const char*, QVariant>> fields
     return r;
 }
 
-// The server the PostgreSQL cases share; each case gets a database of its own on it.
-wbtest::PgServer& SharedServer() {
-    static wbtest::PgServer server;
-    static const bool started = [] {
-        std::string error;
-        const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + "/pg";
-        const bool ok = server.Start(folder.toStdString(), &error);
-        EXPECT_TRUE(ok) << error;
-        return ok;
-    }();
-    (void)started;
-    return server;
-}
-
 // A copy of the delivered tables, opened: the staged database in a fresh folder, or the same
 // tables made in a fresh database on the server.
 class DataTest : public ::testing::Test {
@@ -66,23 +52,8 @@ protected:
     virtual StoreEngine Engine() const { return StoreEngine::Sqlite; }
     void SetUp() override {
         folder_ = FreshFolder();
-        if (Engine() == StoreEngine::Postgres) return OpenServerCopy();
-        ASSERT_TRUE(QFile::copy(kStaged, folder_ + kDatabaseFileName)) << kStaged.toStdString();
-        QFile(folder_ + kDatabaseFileName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(dm_.Open(folder_)) << dm_.ConnectError().toStdString();
-    }
-    void OpenServerCopy() {
-        static int databases = 0;
-        const std::string name = "case" + std::to_string(++databases);
-        std::string error;
-        ASSERT_TRUE(SharedServer().CreateDatabase(name, &error)) << error;
-        QString connection = QString::fromStdString(SharedServer().ConnectionString());
-        connection.replace(QStringLiteral("dbname=wardbank"),
-                           QStringLiteral("dbname=") + QString::fromStdString(name));
-        ASSERT_TRUE(dm_.OpenServer(connection)) << dm_.ConnectError().toStdString();
-        QString why;
-        ASSERT_TRUE(CreatePostgresTables(dm_.Database(), &why)) << why.toStdString();
-        dm_.RefreshTables();
+        QString error;
+        ASSERT_TRUE(wbtest::OpenTestStore(dm_, folder_, Engine(), &error)) << error.toStdString();
     }
     void Exec(const QString& sql) {
         QSqlQuery q(dm_.Database());

@@ -85,6 +85,7 @@ protected:
     // Every read of the column fails while the rest of the table works: the table is put
     // behind a view whose column cannot be computed, and writes pass through to it.
     void BreakReads(const QString& table, const QString& column) {
+        if (OnServerEngine()) return BreakReadsOnServer(table, column);
         QStringList columns, selected, values, sets;
         for (const QString& c :
              Column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))) {
@@ -106,6 +107,22 @@ protected:
         Exec(QStringLiteral("CREATE TRIGGER %1_update INSTEAD OF UPDATE ON %1 BEGIN UPDATE "
                             "%1_kept SET %2 WHERE %3 = NEW.%3; END")
                  .arg(table, sets.join(u','), key));
+    }
+    // The server's simple views take writes to their plain columns by themselves.
+    void BreakReadsOnServer(const QString& table, const QString& column) {
+        Exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION broken_read() RETURNS text AS $$ BEGIN "
+                           "RAISE EXCEPTION 'broken read'; END $$ LANGUAGE plpgsql VOLATILE"));
+        QStringList selected;
+        for (const QString& c : wardbank::TableColumns(dm_.Database(), table))
+            selected << (c == column.toLower() ? QStringLiteral("broken_read() AS %1").arg(c) : c);
+        Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_kept").arg(table));
+        Exec(QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %1_kept")
+                 .arg(table, selected.join(u',')));
+    }
+    // The store's words for a read that BreakReads made fail.
+    QString BrokenReadWords() const {
+        return OnServerEngine() ? QStringLiteral("broken read") : QStringLiteral("malformed JSON");
     }
     void RepairReads(const QString& table) {
         Exec(QStringLiteral("DROP VIEW %1").arg(table));

@@ -336,9 +336,7 @@ TEST_F(EdiTransferTest, MarkingSentIsAllOrNothingOverBothTables) {
 
 TEST_F(EdiTransferTest, AFullDiskAfterTheSendIsToldInKoreanAndTheBatchesAreUnclearAtOnce) {
     ReadyBatches();
-    Exec(
-        "CREATE TRIGGER disk_full BEFORE UPDATE ON Apt1 WHEN NEW.State = 2 BEGIN SELECT "
-        "RAISE(ABORT, 'database or disk is full'); END");
+    FailWhen("UPDATE", "Apt1", "NEW.State = 2", "database or disk is full");
     EdiTransfer flow = Flow(kModeSend);
     flow.Activate();
     flow.PressSend();

@@ -67,10 +67,11 @@ TEST_F(ReceivedTest, ResultsReachTheirRowsAndTotals) {
                      "AptID = 3 ORDER BY Apt2ID"),
               QStringList({"101 1203:Y000032026-12-14", "1011204:Y000032026-12-14",
                            "1011205:N000132026-12-14", "1099:X000232026-12-14"}));
-    EXPECT_EQ(Scalar("SELECT DongInt||'/'||HoInt||'/'||IcheMoney||'/'||BankCode||'/'||IcheDate "
-                     "FROM Apt2 WHERE Dong = '109'")
+    // The numbers as numbers: each engine writes a whole float in its own way.
+    EXPECT_EQ(Scalar("SELECT CAST(DongInt AS INTEGER)||'/'||CAST(HoInt AS INTEGER)||'/'||"
+                     "IcheMoney||'/'||BankCode||'/'||IcheDate FROM Apt2 WHERE Dong = '109'")
                   .toString(),
-              "109.0/9.0/7000/13/2026-12-13");
+              "109/9/7000/13/2026-12-13");
     ASSERT_EQ(lines_.size(), 2u);
     EXPECT_EQ(lines_[0].count, 4);
     EXPECT_EQ(lines_[1].count, 1);
@@ -156,7 +157,7 @@ TEST_F(ReceivedTest, AStoreThatCannotBeReadStopsTheDocumentInsteadOfSkippingOrDo
         BreakReads(c.table, c.brokenColumn);
         const TReceiveResult result = Process();
         EXPECT_TRUE(result.failed);
-        EXPECT_TRUE(result.failure.contains("malformed JSON")) << result.failure.toStdString();
+        EXPECT_TRUE(result.failure.contains(BrokenReadWords())) << result.failure.toStdString();
         RepairReads(c.table);
         EXPECT_EQ(Column("SELECT IcheYebu||State FROM Apt2"), QStringList({"Z2"}));
         EXPECT_EQ(Scalar("SELECT State FROM Apt1 WHERE AptID = 3").toInt(), 2);

@@ -58,7 +58,7 @@ TEST_F(SendBuilderTest, AStoreThatCannotBeReadIsAFailureNeverNothingOrABlankAcco
         const TBuildResult built = Build();
         RepairReads("Apt1");
         EXPECT_EQ(built.outcome, TBuildOutcome::Failed);
-        EXPECT_TRUE(built.failure.contains("malformed JSON")) << built.failure.toStdString();
+        EXPECT_TRUE(built.failure.contains(BrokenReadWords())) << built.failure.toStdString();
         EXPECT_TRUE(Files(send_).isEmpty());
         EXPECT_TRUE(lines_.empty());
         EXPECT_TRUE(Scalar("SELECT SendDate FROM Apt1 WHERE AptID = 4").isNull());

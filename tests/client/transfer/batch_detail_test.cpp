@@ -141,7 +141,7 @@ TEST_F(BatchDetailTest, ClosingRecountsTotalsAndState) {
 
 TEST_F(BatchDetailTest, RecountInterruptedLeavesTheBatchUnchanged) {
     const int id = AddBatch(-1, "2026-12-13", {{"11", 1000}});
-    FailWhen("UPDATE", "Apt1", "1");
+    FailWhen("UPDATE", "Apt1", "TRUE");
     EXPECT_FALSE(Detail(id).Close());
     EXPECT_EQ(Scalar("SELECT State||'|'||TotNo FROM Apt1").toString(), "-1|1");
     EXPECT_EQ(messages_.Texts().back(), StoreChangeUndoneMessage());

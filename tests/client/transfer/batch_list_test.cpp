@@ -188,7 +188,8 @@ TEST_F(BatchListTest, DeleteAsksTwiceAndTakesTheCurrentBatchWithoutSelection) {
     ASSERT_EQ(log_.size(), 1);
     EXPECT_EQ(log_[0], QStringLiteral("아파트뱅킹-관리사무소정보 자료삭제, GiganID APT0001, "
                                       "IcheDate 2026-12-14, SendDate 2026-12-01, STime , "
-                                      "RDate , TotNo 2, TotMoney 1005, DataNo , State 1"));
+                                      "RDate , TotNo 2, TotMoney 1005, DataNo , State 1"))
+        << log_[0].toStdString();
 }
 
 TEST_F(BatchListTest, DeleteTakesTheOneSelectedBatchWhereverTheCurrentRowStands) {

@@ -1,5 +1,5 @@
 #pragma once
-// A copy of the staged database with one registered institution, a pinned "today" and
+// Fresh tables (tests/support/test_store) with one registered institution, a pinned "today" and
 // scripted messages, for the batch and detail logic and their windows.
 
 #include <gtest/gtest.h>
@@ -12,10 +12,12 @@
 #include <QStringList>
 
 #include "client/data/data_module.h"
+#include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/main/scripted_messages.h"
 #include "client/transfer/transfer_context.h"
 #include "platform/clock/clock.h"
+#include "tests/support/test_store/test_store.h"
 
 namespace wbtest {
 
@@ -38,19 +40,16 @@ protected:
         folder_ = base + "/" + info->test_suite_name() + "_" + info->name() + "/";
         QDir(folder_).removeRecursively();
         QDir().mkpath(folder_);
-        const QString staged = QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db");
-        ASSERT_TRUE(QFile::copy(staged, folder_ + wardbank::kDatabaseFileName));
-        QFile(folder_ + wardbank::kDatabaseFileName)
-            .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(dm_.Open(folder_)) << dm_.ConnectError().toStdString();
-        Exec("INSERT INTO UserCode (Name, APID, APIN, APOUT, APPASS, APBCODE, BankNoApt) "
-             "VALUES ('푸른마을관리사무소', 'APT0001', 'AP400', 'AP300', 'pw12', 'NRB0000', "
-             "'351-22-0012345')");
+        QString error;
+        ASSERT_TRUE(OpenTestStore(dm_, folder_, &error)) << error.toStdString();
+        Exec(
+            "INSERT INTO UserCode (Name, APID, APIN, APOUT, APPASS, APBCODE, BankNoApt) "
+            "VALUES ('푸른마을관리사무소', 'APT0001', 'AP400', 'AP300', 'pw12', 'NRB0000', "
+            "'351-22-0012345')");
     }
 
     wardbank::TransferContext Context() {
-        return {dm_, messages_, clock_,
-                [this](const QString& line, bool error) {
+        return {dm_, messages_, clock_, [this](const QString& line, bool error) {
                     log_ << (error ? QStringLiteral("[에러] ") : QString()) + line;
                 }};
     }
@@ -107,10 +106,24 @@ protected:
         return id;
     }
 
+    bool OnServerEngine() const {
+        return wardbank::EngineOf(dm_.Database()) == wardbank::StoreEngine::Postgres;
+    }
+
     // A trigger that makes the store refuse a statement, as a full disk or a lost file would.
-    void FailWhen(const QString& event, const QString& table, const QString& condition) {
-        Exec(QStringLiteral("CREATE TRIGGER injected_failure BEFORE %1 ON %2 WHEN %3 "
-                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END")
+    void FailWhen(const QString& event, const QString& table, const QString& condition,
+                  const QString& words = QStringLiteral("injected failure")) {
+        if (!OnServerEngine()) {
+            Exec(QStringLiteral("CREATE TRIGGER injected_failure BEFORE %1 ON %2 WHEN %3 "
+                                "BEGIN SELECT RAISE(ABORT, '%4'); END")
+                     .arg(event, table, condition, words));
+            return;
+        }
+        Exec(QStringLiteral("CREATE OR REPLACE FUNCTION injected_failure() RETURNS trigger AS $$ "
+                            "BEGIN RAISE EXCEPTION '%1'; END $$ LANGUAGE plpgsql")
+                 .arg(words));
+        Exec(QStringLiteral("CREATE TRIGGER injected_failure BEFORE %1 ON %2 FOR EACH ROW WHEN "
+                            "(%3) EXECUTE FUNCTION injected_failure()")
                  .arg(event, table, condition));
     }
 

@@ -1,13 +1,17 @@
 #pragma once
-// A statement run on the connection's own SQLite handle. The generic query layer costs several
-// times what SQLite itself needs for a row, which matters where a hundred thousand rows are
-// read or written one by one (a household file, a send document, the bank's answer). The
-// statement takes part in the connection's open transaction like any other.
+// A statement for the paths where a hundred thousand rows are read or written one by one (a
+// household file, a send document, the bank's answer). On SQLite it runs on the connection's
+// own handle: the generic query layer costs several times what SQLite itself needs for a row.
+// On a database server it runs as a prepared query of the connection. Either way it takes part
+// in the connection's open transaction like any other statement.
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,17 +21,17 @@ namespace wardbank {
 // The SQLite handle behind a connection; null when it is not an open SQLite connection.
 sqlite3* SqliteHandle(const QSqlDatabase& db);
 
-class SqliteStatement {
+class RowStatement {
 public:
     enum class TStep { Row, Done, Failed };
 
     // Prepares sql; Prepared() tells whether it could, Error() why not.
-    SqliteStatement(const QSqlDatabase& db, std::string_view sql);
-    ~SqliteStatement();
-    SqliteStatement(const SqliteStatement&) = delete;
-    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    RowStatement(const QSqlDatabase& db, std::string_view sql);
+    ~RowStatement();
+    RowStatement(const RowStatement&) = delete;
+    RowStatement& operator=(const RowStatement&) = delete;
 
-    bool Prepared() const { return statement_ != nullptr; }
+    bool Prepared() const { return statement_ != nullptr || server_prepared_; }
     // The store's own words for the last failure.
     const QString& Error() const { return error_; }
 
@@ -55,9 +59,17 @@ public:
 
 private:
     void Keep(int result);
+    void BindServer(int index, QVariant value);
+    TStep StepServer();
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     int bind_result_ = 0;
+    // The server's side: the prepared query, its values by place and the current row's texts.
+    QSqlQuery query_;
+    bool server_prepared_ = false;
+    bool executed_ = false;
+    std::vector<QVariant> bound_;
+    mutable std::vector<std::string> texts_;
     QString error_;
 };
 

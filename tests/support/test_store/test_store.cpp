@@ -1,0 +1,76 @@
+#include "tests/support/test_store/test_store.h"
+
+#include <QFile>
+#include <string>
+
+#include "tests/support/pg_server/pg_server.h"
+
+namespace wbtest {
+namespace {
+
+PgServer* SharedServer(QString* error) {
+    static PgServer server;
+    static std::string why;
+    static const bool started = [] {
+        const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + QStringLiteral("/pg");
+        return server.Start(folder.toStdString(), &why);
+    }();
+    if (!started) {
+        if (error) *error = QString::fromStdString(why);
+        return nullptr;
+    }
+    return &server;
+}
+
+bool OpenOnServer(wardbank::TDM1& data, QString* error) {
+    PgServer* server = SharedServer(error);
+    if (!server) return false;
+    static int databases = 0;
+    const std::string name = "case" + std::to_string(++databases);
+    std::string why;
+    if (!server->CreateDatabase(name, &why)) {
+        if (error) *error = QString::fromStdString(why);
+        return false;
+    }
+    QString connection = QString::fromStdString(server->ConnectionString());
+    connection.replace(QStringLiteral("dbname=wardbank"),
+                       QStringLiteral("dbname=") + QString::fromStdString(name));
+    if (!data.OpenServer(connection)) {
+        if (error) *error = data.ConnectError();
+        return false;
+    }
+    if (!wardbank::CreatePostgresTables(data.Database(), error)) return false;
+    data.RefreshTables();
+    return true;
+}
+
+}  // namespace
+
+bool OnServer() {
+    return qEnvironmentVariable("WB_TEST_ENGINE") == QLatin1String("postgres");
+}
+
+bool OpenTestStore(wardbank::TDM1& data, const QString& folder, QString* error) {
+    return OpenTestStore(
+        data, folder, OnServer() ? wardbank::StoreEngine::Postgres : wardbank::StoreEngine::Sqlite,
+        error);
+}
+
+bool OpenTestStore(wardbank::TDM1& data, const QString& folder, wardbank::StoreEngine engine,
+                   QString* error) {
+    if (engine == wardbank::StoreEngine::Postgres) return OpenOnServer(data, error);
+    const QString staged = QStringLiteral(WB_STAGED_DATABASE);
+    const QString copy = folder + QString::fromLatin1(wardbank::kDatabaseFileName);
+    if (!QFile::copy(staged, copy)) {
+        if (error) *error = QStringLiteral("cannot copy ") + staged;
+        return false;
+    }
+    QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!data.Open(folder)) {
+        if (error) *error = data.ConnectError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace wbtest
