@@ -21,6 +21,7 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 RowStatement::RowStatement(const QSqlDatabase& db, std::string_view sql)
     : handle_(SqliteHandle(db)) {
     if (!handle_ && db.isOpen() && EngineOf(db) == StoreEngine::Postgres) {
+        db_ = db;
         query_ = QSqlQuery(db);
         query_.setForwardOnly(true);
         server_prepared_ = query_.prepare(QString::fromUtf8(sql.data(), qsizetype(sql.size())));
@@ -118,6 +119,16 @@ bool RowStatement::Run() {
     while (step == TStep::Row)
         step = Step();
     return step == TStep::Done;
+}
+
+bool RowStatement::RunAlone() {
+    if (!server_prepared_) return Run();
+    QSqlQuery mark(db_);
+    // Outside a transaction the server refuses the savepoint, and a refusal spoils nothing.
+    if (!mark.exec(QStringLiteral("SAVEPOINT row_statement"))) return Run();
+    if (Run()) return mark.exec(QStringLiteral("RELEASE SAVEPOINT row_statement"));
+    mark.exec(QStringLiteral("ROLLBACK TO SAVEPOINT row_statement"));
+    return false;
 }
 
 void RowStatement::Reset() {

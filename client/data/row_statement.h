@@ -48,6 +48,10 @@ public:
     TStep Step();
     // Runs a statement that returns no rows; true when it ran.
     [[nodiscard]] bool Run();
+    // The same where a refusal must leave the open transaction usable for the next rows, as
+    // on SQLite: a server would abort the whole transaction, so there the statement runs
+    // inside a savepoint of its own.
+    [[nodiscard]] bool RunAlone();
     void Reset();
 
     // Columns of the current row, counted from 0.
@@ -66,6 +70,7 @@ private:
     int bind_result_ = 0;
     // The server's side: the prepared query, its values by place and the current row's texts.
     QSqlQuery query_;
+    QSqlDatabase db_;
     bool server_prepared_ = false;
     bool executed_ = false;
     std::vector<QVariant> bound_;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -87,6 +88,11 @@ std::optional<TServerConnection> ParseServerConnection(const QString& text, QStr
     return connection;
 }
 
+void ReadForwardOnly(QSqlQuery& query) {
+    const QSqlDriver* driver = query.driver();
+    query.setForwardOnly(!driver || driver->dbmsType() != QSqlDriver::PostgreSQL);
+}
+
 QStringList TableColumns(const QSqlDatabase& db, const QString& table) {
     QStringList columns;
     QSqlQuery q(db);
@@ -135,6 +141,10 @@ QString PostgresTablesScript() {
     schema.replace(QRegularExpression(QStringLiteral("\\bINTEGER PRIMARY KEY AUTOINCREMENT\\b")),
                    QLatin1String(kServerAutoNumberKey));
     schema.replace(QRegularExpression(QStringLiteral("\\bINTEGER\\b")), QStringLiteral("BIGINT"));
+    // Text sizes count CP949 bytes, which the program checks itself; SQLite keeps any length,
+    // and a server counting characters would refuse rows an office already has.
+    schema.replace(QRegularExpression(QStringLiteral("\\bVARCHAR\\(\\d+\\)")),
+                   QStringLiteral("VARCHAR"));
     schema.replace(QRegularExpression(QStringLiteral("\\bDOUBLE\\b")),
                    QStringLiteral("DOUBLE PRECISION"));
     schema.replace(QRegularExpression(QStringLiteral("\\bDATE_TEXT\\b")),

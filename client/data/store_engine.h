@@ -4,6 +4,7 @@
 // through a libpq connection string. What differs between them is kept here.
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,6 +27,11 @@ struct TServerConnection {
 // Reads a connection string in libpq's key=value form (values may be single-quoted, with
 // \' and \\ inside). Unknown keys and a password are refused: on failure says why in Korean.
 std::optional<TServerConnection> ParseServerConnection(const QString& text, QString* error);
+
+// Reads the query's rows forward only where that is safe: on SQLite it saves memory, but a
+// server connection reading forward only cannot run another query before every row is read,
+// and the reading loops look names up as they go; there the rows come whole.
+void ReadForwardOnly(QSqlQuery& query);
 
 // The column names of a table, lower-cased, in their order; empty when it cannot be read.
 QStringList TableColumns(const QSqlDatabase& db, const QString& table);

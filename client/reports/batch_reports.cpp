@@ -5,6 +5,7 @@
 
 #include "client/data/codes.h"
 #include "client/data/data_module.h"
+#include "client/data/store_engine.h"
 #include "client/transfer/account_check.h"
 #include "client/transfer/batch_detail.h"
 #include "client/transfer/money.h"
@@ -151,7 +152,7 @@ std::optional<std::vector<TReportRow>> ReadReportRows(TDM1& data, int aptId, TDe
     if (choice == TRowChoice::NotTransferred)
         where += QStringLiteral(" AND (IcheYebu IS NULL OR IcheYebu <> 'Y')");
     QSqlQuery q(data.Database());
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     q.prepare(QStringLiteral("SELECT AptName, DanJi, Dong, Ho, NabBuName, Bigo, Kita, BankCode, "
                              "BankNo, IcheDate, IcheYebu, ResultID, NapbuNo, Rdate, Sdate, Stime, "
                              "IcheMoney, State FROM Apt2 WHERE ") +
@@ -274,7 +275,7 @@ TReport BatchListReport(TDM1& data) {
         },
         [](int page) { return PageNumberFooter(page, QStringLiteral("-%1-")); });
     QSqlQuery q(data.Database());
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     q.exec(QStringLiteral(
         "SELECT GiganID, TotNo, TotMoney, IcheDate, State, Bigo FROM Apt1 ORDER BY AptID"));
     while (q.next()) {

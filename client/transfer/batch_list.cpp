@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "client/data/schema.h"
+#include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/log/text.h"
 #include "client/transfer/header_actions.h"
@@ -100,7 +101,7 @@ void BatchList::LoadGroupMenu() {
 void BatchList::LoadRows(std::optional<int> keepAptId) {
     rows_.clear();
     QSqlQuery q(ctx_.data.Database());
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     if (q.exec(QStringLiteral("SELECT AptID, GiganID, IcheDate, IcheEDate, SendDate, Rdate, "
                               "Bigo, State, TotNo, TotMoney, E1TotNo, E1TotMon, E1JunNo, "
                               "E1JunMon, E1JoNo, E1JoMon, E1SucNo, E1SucMon FROM Apt1 ORDER BY ") +
@@ -327,7 +328,7 @@ std::optional<int> BatchList::CopyBatchRows(const QSqlRecord& source, bool faile
     if (!ctx_.data.InsertChecked("Apt1", header, detail)) return std::nullopt;
 
     QSqlQuery rows(db);
-    rows.setForwardOnly(true);
+    ReadForwardOnly(rows);
     QString sql = QStringLiteral("SELECT * FROM Apt2 WHERE AptID = ?");
     if (failedOnly) sql += QStringLiteral(" AND IcheYebu = 'X'");
     if (!RunStatement(rows, sql + QStringLiteral(" ORDER BY Apt2ID"), {source.value("AptID")},
@@ -438,7 +439,7 @@ std::optional<int> BatchList::CopyGroupRows(int groupId, QString* detail) {
     if (!ctx_.data.InsertChecked("Apt1", header, detail)) return std::nullopt;
 
     QSqlQuery rows(db);
-    rows.setForwardOnly(true);
+    ReadForwardOnly(rows);
     if (!RunStatement(rows,
                       QStringLiteral("SELECT * FROM GroupAp2 WHERE AptID = ? ORDER BY Apt2ID"),
                       {groupId}, detail))

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "client/data/schema.h"
+#include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/transfer/header_actions.h"
 #include "client/transfer/sort_orders.h"
@@ -62,7 +63,7 @@ void GroupList::Reload() {
 void GroupList::LoadRows(std::optional<int> keepId) {
     rows_.clear();
     QSqlQuery q(ctx_.data.Database());
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     if (q.exec(QStringLiteral("SELECT g.AptID, g.GroupName, g.GiganID, "
                               "(SELECT u.Name FROM UserCode u WHERE u.APID = g.GiganID "
                               "ORDER BY u.Rec LIMIT 1), g.Pass, g.Bigo, g.IcheDate, g.State, "
@@ -294,7 +295,7 @@ std::optional<int> GroupList::CopyGroup(int sourceId, QString* detail) {
     if (!ctx_.data.InsertChecked("GroupAp1", header, detail)) return std::nullopt;
 
     QSqlQuery rows(db);
-    rows.setForwardOnly(true);
+    ReadForwardOnly(rows);
     if (!RunStatement(rows,
                       QStringLiteral("SELECT * FROM GroupAp2 WHERE AptID = ? ORDER BY Apt2ID"),
                       {sourceId}, detail))

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 
+#include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/log/text.h"
 #include "client/transfer/money.h"
@@ -97,7 +98,7 @@ HouseholdRows::HouseholdRows(TransferContext context, THouseholdSide side)
 void HouseholdRows::Load(std::optional<int> keepApt2Id) {
     rows_.clear();
     QSqlQuery q(ctx_.data.Database());
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     RunStatement(q,
                  QStringLiteral("SELECT Apt2ID, DataNo, AptName, DanJi, Dong, Ho, NabBuName, "
                                 "ResultID, BankCode, BankNo, Bigo, NapbuNo, IcheYebu, Kita, "

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "client/data/schema.h"
+#include "client/data/store_engine.h"
 #include "client/transfer/sql_steps.h"
 
 namespace wardbank {
@@ -54,7 +55,7 @@ QString LayoutFieldCaption(int field) {
 
 std::vector<TLayoutRecord> LoadLayouts(QSqlDatabase db) {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     if (!q.exec(QStringLiteral("SELECT Name, Len, %1 FROM APTCONV ORDER BY Name")
                     .arg(PairColumnList())))
         return {};
@@ -63,7 +64,7 @@ std::vector<TLayoutRecord> LoadLayouts(QSqlDatabase db) {
 
 std::optional<TLayoutRecord> FindLayout(QSqlDatabase db, const QString& name) {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     if (!RunStatement(q,
                       QStringLiteral("SELECT Name, Len, %1 FROM APTCONV WHERE Name = ?")
                           .arg(PairColumnList()),

@@ -153,8 +153,8 @@ bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId, const Q
     return writer.Store(row, error);
 }
 
-// The insert runs on the connection's own SQLite handle: a file of a hundred thousand
-// households is stored row by row.
+// A file of a hundred thousand households is stored row by row; a row the store refuses is
+// listed and the others stay.
 struct HouseholdRowWriter::Statement {
     Statement(const QSqlDatabase& database, const std::string& sql)
         : insert(database, sql), next(database) {}
@@ -251,7 +251,7 @@ bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
     else
         insert.BindText(14, iche_date_);
     insert.BindInt(15, next_data_no_);
-    if (!insert.Run()) {
+    if (!insert.RunAlone()) {
         detail_ = insert.Error();
         return fail(unknown);
     }

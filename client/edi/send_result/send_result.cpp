@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "client/data/data_module.h"
+#include "client/data/store_engine.h"
 #include "client/log/text.h"
 #include "client/main/message_service.h"
 #include "platform/fs/fs.h"
@@ -104,7 +105,7 @@ TInstitutionLookup TInstitutionLookup::FromData(const TDM1& data) {
     TInstitutionLookup lookup;
     if (!data.IsOpen()) return lookup;
     QSqlQuery q(data.Database());
-    q.setForwardOnly(true);
+    ReadForwardOnly(q);
     if (!q.exec(QStringLiteral("SELECT Name, APID, APOUT, APBCODE FROM UserCode ORDER BY Rec")))
         return lookup;
     while (q.next())

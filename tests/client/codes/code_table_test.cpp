@@ -124,7 +124,8 @@ TEST_F(CodeTableTest, EditingABankCodeAsksFirst) {
 
 TEST_F(CodeTableTest, NoMoreThan99Codes) {
     for (int i = 0; BankCount() < kMaxCodes; ++i)
-        Exec(QStringLiteral("INSERT OR IGNORE INTO BankCode (ID, Name) VALUES ('%1', 'B')")
+        Exec(QStringLiteral(
+                 "INSERT INTO BankCode (ID, Name) VALUES ('%1', 'B') ON CONFLICT DO NOTHING")
                  .arg(i, 2, 10, QChar(u'0')));
     CodeTable t(Context(), kCodeBank, true, kBankCaption);
     t.Open();

@@ -118,9 +118,10 @@ TEST_F(GroupTest, HoldReleaseDuplicateSearchAndDelete) {
     list.Duplicate();
     const int copy = Scalar("SELECT MAX(AptID) FROM GroupAp1").toInt();
     EXPECT_EQ(list.Current()->AptID, copy);
-    EXPECT_EQ(Column(QStringLiteral("SELECT GroupName || '/' || IcheDate || '/' || SendDate || '/' "
-                                    "|| COALESCE(State, 'null') || '/' || TotNo || Pass FROM "
-                                    "GroupAp1 WHERE AptID = %1")
+    EXPECT_EQ(Column(QStringLiteral(
+                         "SELECT GroupName || '/' || IcheDate || '/' || SendDate || '/' "
+                         "|| COALESCE(CAST(State AS TEXT), 'null') || '/' || TotNo || Pass FROM "
+                         "GroupAp1 WHERE AptID = %1")
                          .arg(copy)),
               QStringList{QStringLiteral("이름없음/2026-12-13/2026-12-12/null/2pw12")});
     EXPECT_EQ(
@@ -266,11 +267,12 @@ TEST_F(GroupTest, ContinuousEntryOpensTheNextNewRowOnlyAfterANewOne) {
     EXPECT_FALSE(detail.Editing());
 
     detail.Duplicate();
-    EXPECT_EQ(Column(QStringLiteral("SELECT Ho || '/' || DataNo || '/' || COALESCE(State, 'null') "
-                                    "|| '/' || COALESCE(DongInt, 'null') FROM GroupAp2 WHERE AptID "
-                                    "= %1 ORDER BY Apt2ID")
+    EXPECT_EQ(Column(QStringLiteral("SELECT Ho || '/' || DataNo || '/' || COALESCE(CAST(State AS "
+                                    "TEXT), 'null') || '/' || COALESCE(CAST(CAST(DongInt AS "
+                                    "INTEGER) AS TEXT), 'null') FROM GroupAp2 WHERE AptID = %1 "
+                                    "ORDER BY Apt2ID")
                          .arg(group)),
-              QStringList({"2/1/1/101.0", "2/2/null/null"}));
+              QStringList({"2/1/1/101", "2/2/null/null"}));
     // Closing counts the rows into the group, its state untouched.
     EXPECT_TRUE(detail.Close());
     EXPECT_EQ(Column(QStringLiteral("SELECT TotNo || '/' || TotMoney || '/' || State FROM GroupAp1 "
