@@ -23,6 +23,7 @@ std::span<const TCliCommand> Commands() {
         {"report", "report BATCH-AptID|list FILE.pdf [--style 0|1|2] [--rows 0|1|2]", &RunReport},
         {"unclear", "unclear", &RunUnclear},
         {"resolve", "resolve BATCH-AptID delivered|undelivered", &RunResolve},
+        {"migrate", "migrate --to CONNECTION", &RunMigrate},
     };
     return commands;
 }

@@ -134,26 +134,32 @@ QString AutoNumberKey(const QSqlDatabase& db) {
                : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
-QString PostgresTablesScript() {
-    QString schema = Resource(QStringLiteral(":/client-data/schema.sql"));
-    schema.remove(QRegularExpression(QStringLiteral("PRAGMA[^;]*;")));
+QString ServerSql(QString sqliteSql) {
+    sqliteSql.remove(QRegularExpression(QStringLiteral("PRAGMA[^;]*;")));
     // Numbers keep SQLite's 64 bits; keys that count themselves become identity columns.
-    schema.replace(QRegularExpression(QStringLiteral("\\bINTEGER PRIMARY KEY AUTOINCREMENT\\b")),
-                   QLatin1String(kServerAutoNumberKey));
-    schema.replace(QRegularExpression(QStringLiteral("\\bINTEGER\\b")), QStringLiteral("BIGINT"));
+    sqliteSql.replace(QRegularExpression(QStringLiteral("\\bINTEGER PRIMARY KEY AUTOINCREMENT\\b")),
+                      QLatin1String(kServerAutoNumberKey));
+    sqliteSql.replace(QRegularExpression(QStringLiteral("\\bINTEGER\\b")),
+                      QStringLiteral("BIGINT"));
     // Text sizes count CP949 bytes, which the program checks itself; SQLite keeps any length,
     // and a server counting characters would refuse rows an office already has.
-    schema.replace(QRegularExpression(QStringLiteral("\\bVARCHAR\\(\\d+\\)")),
-                   QStringLiteral("VARCHAR"));
-    schema.replace(QRegularExpression(QStringLiteral("\\bDOUBLE\\b")),
-                   QStringLiteral("DOUBLE PRECISION"));
-    schema.replace(QRegularExpression(QStringLiteral("\\bDATE_TEXT\\b")),
-                   QStringLiteral("VARCHAR(10)"));
-    schema.replace(QRegularExpression(QStringLiteral("\\bTIME_TEXT\\b")),
-                   QStringLiteral("VARCHAR(8)"));
+    sqliteSql.replace(QRegularExpression(QStringLiteral("\\bVARCHAR\\(\\d+\\)")),
+                      QStringLiteral("VARCHAR"));
+    sqliteSql.replace(QRegularExpression(QStringLiteral("\\bDOUBLE\\b")),
+                      QStringLiteral("DOUBLE PRECISION"));
+    sqliteSql.replace(QRegularExpression(QStringLiteral("\\bDATE_TEXT\\b")),
+                      QStringLiteral("VARCHAR(10)"));
+    sqliteSql.replace(QRegularExpression(QStringLiteral("\\bTIME_TEXT\\b")),
+                      QStringLiteral("VARCHAR(8)"));
     // GLOB's character classes match the whole text, as SIMILAR TO does.
-    schema.replace(QRegularExpression(QStringLiteral("\\bGLOB\\b")), QStringLiteral("SIMILAR TO"));
-    return schema + u'\n' + Resource(QStringLiteral(":/client-data/seed.sql"));
+    sqliteSql.replace(QRegularExpression(QStringLiteral("\\bGLOB\\b")),
+                      QStringLiteral("SIMILAR TO"));
+    return sqliteSql;
+}
+
+QString PostgresTablesScript() {
+    return ServerSql(Resource(QStringLiteral(":/client-data/schema.sql"))) + u'\n' +
+           Resource(QStringLiteral(":/client-data/seed.sql"));
 }
 
 bool CreatePostgresTables(QSqlDatabase db, QString* error) {

@@ -43,6 +43,10 @@ std::optional<bool> HasStoreTable(const QSqlDatabase& db, const QString& table);
 // program ("Id" + this).
 QString AutoNumberKey(const QSqlDatabase& db);
 
+// A table or index definition of SQLite in PostgreSQL's words: 64-bit numbers, identity keys,
+// text of any length, SIMILAR TO for GLOB.
+QString ServerSql(QString sqliteSql);
+
 // The delivered tables and their rows as one script for an empty PostgreSQL database: the
 // SQLite schema with its types and checks put in PostgreSQL's words, then the seed rows.
 QString PostgresTablesScript();

@@ -11,6 +11,9 @@ namespace {
 // What the platform plugins say when a window function has no meaning for them: "This plugin
 // does not support propagateSizeHints()", "... raise()", "... grabbing the keyboard".
 const QLatin1String kUnsupportedByPlugin("This plugin does not support ");
+// A scheduler's or a service's run has no login session; Qt then makes its runtime folder
+// under /tmp by itself, and says so at every start.
+const QLatin1String kNoRuntimeFolder("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to ");
 
 std::atomic<QtMessageHandler> g_next{nullptr};
 
@@ -28,7 +31,7 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 bool IsHarmlessQtMessage(QtMsgType type, const QString& message) {
     // Only warnings and below: a critical or fatal message is never dropped.
     if (type != QtWarningMsg && type != QtInfoMsg && type != QtDebugMsg) return false;
-    return message.startsWith(kUnsupportedByPlugin);
+    return message.startsWith(kUnsupportedByPlugin) || message.startsWith(kNoRuntimeFolder);
 }
 
 void InstallQuietQtMessages() {

@@ -20,6 +20,10 @@ TEST(QuietQtMessages, OnlyThePlatformsUnsupportedWarningsAreDropped) {
         {QtWarningMsg, "This plugin does not support propagateSizeHints()", true},
         {QtWarningMsg, "This plugin does not support raise()", true},
         {QtInfoMsg, "This plugin does not support grabbing the keyboard", true},
+        {QtWarningMsg, "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'",
+         true},
+        // A runtime folder that is there but wrong is news.
+        {QtWarningMsg, "QStandardPaths: wrong permissions on runtime directory /run/user/0", false},
         // The same words from a critical message, or inside another message, are kept.
         {QtCriticalMsg, "This plugin does not support propagateSizeHints()", false},
         {QtWarningMsg, "QSqlDatabase: QSQLITE driver not loaded", false},

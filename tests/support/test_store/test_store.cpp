@@ -23,18 +23,8 @@ PgServer* SharedServer(QString* error) {
 }
 
 bool OpenOnServer(wardbank::TDM1& data, QString* error) {
-    PgServer* server = SharedServer(error);
-    if (!server) return false;
-    static int databases = 0;
-    const std::string name = "case" + std::to_string(++databases);
-    std::string why;
-    if (!server->CreateDatabase(name, &why)) {
-        if (error) *error = QString::fromStdString(why);
-        return false;
-    }
-    QString connection = QString::fromStdString(server->ConnectionString());
-    connection.replace(QStringLiteral("dbname=wardbank"),
-                       QStringLiteral("dbname=") + QString::fromStdString(name));
+    const QString connection = EmptyServerDatabase(error);
+    if (connection.isEmpty()) return false;
     if (!data.OpenServer(connection)) {
         if (error) *error = data.ConnectError();
         return false;
@@ -45,6 +35,22 @@ bool OpenOnServer(wardbank::TDM1& data, QString* error) {
 }
 
 }  // namespace
+
+QString EmptyServerDatabase(QString* error) {
+    PgServer* server = SharedServer(error);
+    if (!server) return {};
+    static int databases = 0;
+    const std::string name = "case" + std::to_string(++databases);
+    std::string why;
+    if (!server->CreateDatabase(name, &why)) {
+        if (error) *error = QString::fromStdString(why);
+        return {};
+    }
+    QString connection = QString::fromStdString(server->ConnectionString());
+    connection.replace(QStringLiteral("dbname=wardbank"),
+                       QStringLiteral("dbname=") + QString::fromStdString(name));
+    return connection;
+}
 
 bool OnServer() {
     return qEnvironmentVariable("WB_TEST_ENGINE") == QLatin1String("postgres");

@@ -21,4 +21,7 @@ bool OpenTestStore(wardbank::TDM1& data, const QString& folder, QString* error);
 bool OpenTestStore(wardbank::TDM1& data, const QString& folder, wardbank::StoreEngine engine,
                    QString* error);
 
+// A fresh, empty database on the shared server; its connection string, or empty on failure.
+QString EmptyServerDatabase(QString* error);
+
 }  // namespace wbtest
