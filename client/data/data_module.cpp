@@ -161,11 +161,17 @@ int TDM1::NextAptId() const {
     if (!q.exec(highest + QStringLiteral(") AS taken")) || !q.next()) return 0;
     const int next = q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
     q.finish();
-    q.prepare(
-        QStringLiteral("INSERT INTO BatchNumberMark (Id, Last) VALUES (1, ?) ON CONFLICT(Id) "
-                       "DO UPDATE SET Last = excluded.Last"));
+    // Taken in one statement under the mark's row lock: two desks asking at once get two
+    // numbers, the later one above the mark the first one left.
+    const QString above =
+        EngineOf(db) == StoreEngine::Postgres ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
+    q.prepare(QStringLiteral("INSERT INTO BatchNumberMark (Id, Last) VALUES (1, ?) ON CONFLICT(Id) "
+                             "DO UPDATE SET Last = %1(BatchNumberMark.Last + 1, excluded.Last) "
+                             "RETURNING Last")
+                  .arg(above));
     q.addBindValue(next);
-    return q.exec() ? next : 0;
+    if (!q.exec() || !q.next()) return 0;
+    return q.value(0).toInt();
 }
 
 QString TDM1::LookupName(const char* table, const char* keyField, const QString& code) const {

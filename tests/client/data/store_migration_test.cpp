@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "client/data/data_module.h"
 #include "client/data/store_engine.h"
@@ -109,6 +112,41 @@ TEST_F(StoreMigrationTest, ARowTheServerRefusesLeavesNothingThere) {
         << result.failure.toStdString();
     EXPECT_EQ(HasStoreTable(server_.Database(), "Apt1"), false);
     EXPECT_EQ(HasStoreTable(server_.Database(), "SendJournal"), false);
+}
+
+// Two desks taking batch numbers at the same moment, each over its own connection, never get
+// the same number.
+TEST(TwoDesks, BatchNumbersAreNeverShared) {
+    static int argc = 1;
+    static char name[] = "test_client_data";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    QString error;
+    const QString connection = wbtest::EmptyServerDatabase(&error);
+    ASSERT_FALSE(connection.isEmpty()) << error.toStdString();
+    {
+        TDM1 setup;
+        ASSERT_TRUE(setup.OpenServer(connection)) << setup.ConnectError().toStdString();
+        ASSERT_TRUE(CreatePostgresTables(setup.Database(), &error)) << error.toStdString();
+        ASSERT_EQ(setup.NextAptId(), 1);
+    }
+    constexpr int kRounds = 200;
+    std::vector<int> taken[2];
+    auto desk = [&](int i) {
+        TDM1 data;
+        if (!data.OpenServer(connection)) return;
+        for (int round = 0; round < kRounds; ++round)
+            taken[i].push_back(data.NextAptId());
+    };
+    std::thread first(desk, 0), second(desk, 1);
+    first.join();
+    second.join();
+    std::vector<int> all = taken[0];
+    all.insert(all.end(), taken[1].begin(), taken[1].end());
+    ASSERT_EQ(all.size(), std::size_t(2 * kRounds));
+    std::sort(all.begin(), all.end());
+    EXPECT_GT(all.front(), 1);  // 0 would be a failure, 1 was taken before
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a number given twice";
 }
 
 }  // namespace
