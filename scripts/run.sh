@@ -12,6 +12,9 @@
 #   scripts/run.sh --modem      either of the above with the library dialing the sandbox modem
 #                               (COM1 points at its pseudo-terminal) instead of going straight
 #                               to the host over TCP
+#   scripts/run.sh --postgres   either of the above with the office's tables on a PostgreSQL
+#                               server of the demo's own (build/demo/pg, a Unix socket only),
+#                               the demo office moved there with wardbank-cli migrate
 #
 # Other arguments go to the client (TEST switches on its fault mode). The demo keeps its
 # settings in build/demo/registry.db unless WARDBANK_REGISTRY names another file.
@@ -25,12 +28,14 @@ cd "$top"
 headless=0
 fresh=0
 com_type=0
+postgres=0
 client_args=()
 for a in "$@"; do
   case "$a" in
     --headless) headless=1 ;;
     --fresh) fresh=1 ;;
     --modem) com_type=2 ;;
+    --postgres) postgres=1 ;;
     *) client_args+=("$a") ;;
   esac
 done
@@ -55,7 +60,9 @@ host_pid=
 upgrade_pid=
 dialup_pid=
 modem_pid=
-trap 'kill $host_pid $upgrade_pid $dialup_pid $modem_pid 2>/dev/null; wait 2>/dev/null || true' EXIT
+pg_folder=
+trap 'kill $host_pid $upgrade_pid $dialup_pid $modem_pid 2>/dev/null; wait 2>/dev/null || true
+      [ -z "$pg_folder" ] || stop_pg_cluster "$pg_folder"' EXIT
 . "$top/scripts/sandbox_host.sh"
 start_edihost "$program" "$demo/host" || exit 1
 port=$host_port
@@ -63,6 +70,18 @@ echo "Sandbox EDI host on 127.0.0.1:$port (log: $demo/host/edihost.log)"
 
 "$program/wardbank-demo" --program-folder "$demo/program" \
   --database "$program/Data/Wardbank.db" --host-port "$port" --com-type "$com_type"
+
+# The demo's own database server; the office moves there once, and stays there.
+if [ "$postgres" = 1 ]; then
+  . "$top/scripts/pg_cluster.sh"
+  pg_folder=$demo/pg
+  start_pg_cluster "$pg_folder" || exit 1
+  if [ ! -f "$demo/moved-to-server" ]; then
+    "$program/wardbank-cli" --program-folder "$demo/program" migrate --to "$pg_connection" >/dev/null
+    touch "$demo/moved-to-server"
+  fi
+  echo "PostgreSQL for the demo office: $pg_connection"
+fi
 
 # The sandbox modem on a pseudo-terminal, serving the same users and mailboxes as the host;
 # the port COM1 of the library's modem settings is a link to it. Choose "모뎀접속" in the
