@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 #include "client/data/codes.h"
 #include "client/data/data_module.h"
@@ -49,7 +50,22 @@ QString DocumentDigest(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-SendJournal::SendJournal(TDM1& data) : data_(data) {}
+SendJournal::SendJournal(TDM1& data, QString desk) : data_(data), desk_(std::move(desk)) {}
+
+QString SendJournal::ThisDesk() {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+    return user + u'@' + QSysInfo::machineHostName();
+}
+
+QString SendJournal::ClaimHolder(int aptId) {
+    QSqlQuery q(data_.Database());
+    if (!RunStatement(q, QStringLiteral("SELECT Desk FROM SendClaim WHERE AptID = ?"), {aptId},
+                      nullptr) ||
+        !q.next())
+        return {};
+    return q.value(0).toString();
+}
 
 bool SendJournal::Ready(QString* error) {
     if (ready_) return true;
@@ -67,6 +83,11 @@ bool SendJournal::Ready(QString* error) {
              RunStatement(db,
                           QStringLiteral("CREATE TABLE IF NOT EXISTS ReceivedJournal (Digest TEXT "
                                          "PRIMARY KEY, Name TEXT, Time TEXT NOT NULL)"),
+                          {}, error) &&
+             // One desk's claim on a batch it is sending; the key lets only one desk have it.
+             RunStatement(db,
+                          QStringLiteral("CREATE TABLE IF NOT EXISTS SendClaim (AptID INTEGER "
+                                         "PRIMARY KEY, Desk TEXT NOT NULL, Time TEXT NOT NULL)"),
                           {}, error);
     return ready_;
 }
@@ -74,32 +95,61 @@ bool SendJournal::Ready(QString* error) {
 bool SendJournal::Begin(const std::vector<int>& batches, const QString& digest,
                         const QDateTime& time, QString* error) {
     if (!Ready(error)) return false;
-    StoreTransaction tx(data_.Database());
-    if (!tx.Active()) {
-        if (error) *error = tx.Error();
-        return false;
-    }
+    auto claimedElsewhere = [&](int id) {
+        const QString holder = ClaimHolder(id);
+        if (holder.isEmpty()) return false;
+        if (error)
+            *error = QStringLiteral(
+                         "자료번호 %1은(는) 다른 자리(%2)에서 송신하고 있거나 송신 "
+                         "결과를 확인할 자료입니다.")
+                         .arg(id)
+                         .arg(holder);
+        return true;
+    };
     for (int id : batches)
-        if (!RunStatement(data_.Database(),
-                          QStringLiteral("INSERT INTO SendJournal (AptID, Digest, Time, State) "
-                                         "VALUES (?, ?, ?, 'sending')"),
-                          {id, digest, Stamp(time)}, error))
+        if (claimedElsewhere(id)) return false;
+    {
+        StoreTransaction tx(data_.Database());
+        if (!tx.Active()) {
+            if (error) *error = tx.Error();
             return false;
-    if (tx.Commit()) return true;
-    if (error) *error = tx.Error();
+        }
+        bool ok = true;
+        for (int id : batches) {
+            ok = RunStatement(data_.Database(),
+                              QStringLiteral("INSERT INTO SendClaim (AptID, Desk, Time) VALUES "
+                                             "(?, ?, ?)"),
+                              {id, desk_, Stamp(time)}, error) &&
+                 RunStatement(data_.Database(),
+                              QStringLiteral("INSERT INTO SendJournal (AptID, Digest, Time, "
+                                             "State) VALUES (?, ?, ?, 'sending')"),
+                              {id, digest, Stamp(time)}, error);
+            if (!ok) break;
+        }
+        if (ok && tx.Commit()) return true;
+        if (ok && error) *error = tx.Error();
+    }
+    // Another desk claimed a batch between the look and the claim: say which.
+    for (int id : batches)
+        if (claimedElsewhere(id)) return false;
     return false;
 }
 
 bool SendJournal::Close(const std::vector<int>& batches, TJournalState state, const QDateTime& time,
                         QString* error) {
     if (!Ready(error)) return false;
-    for (int id : batches)
+    for (int id : batches) {
         if (!RunStatement(data_.Database(),
                           QStringLiteral("INSERT INTO SendJournal (AptID, Digest, Time, State) "
                                          "SELECT ?, Digest, ?, ? FROM SendJournal WHERE AptID = ? "
                                          "ORDER BY Id DESC LIMIT 1"),
                           {id, Stamp(time), JournalStateName(state), id}, error))
             return false;
+        if (state != TJournalState::Unclear && state != TJournalState::Sending &&
+            !RunStatement(data_.Database(), QStringLiteral("DELETE FROM SendClaim WHERE AptID = ?"),
+                          {id}, error))
+            return false;
+    }
     return true;
 }
 
@@ -126,8 +176,12 @@ std::vector<int> SendJournal::OpenBatches() {
 
 std::vector<int> SendJournal::RecoverInterrupted(const QDateTime& time) {
     std::vector<int> interrupted;
-    for (const TJournalEntry& e : OpenEntries())
-        if (e.state == TJournalState::Sending) interrupted.push_back(e.aptId);
+    for (const TJournalEntry& e : OpenEntries()) {
+        if (e.state != TJournalState::Sending) continue;
+        // Entries from before desks claimed their batches have no holder.
+        const QString holder = ClaimHolder(e.aptId);
+        if (holder.isEmpty() || holder == desk_) interrupted.push_back(e.aptId);
+    }
     if (interrupted.empty()) return interrupted;
     StoreTransaction tx(data_.Database());
     if (!tx.Active() || !Close(interrupted, TJournalState::Unclear, time, nullptr) || !tx.Commit())

@@ -40,16 +40,24 @@ struct TJournalEntry {
 
 class SendJournal {
 public:
-    explicit SendJournal(TDM1& data);
+    // `desk` names this desk to the others that share the tables (user@machine by default).
+    explicit SendJournal(TDM1& data, QString desk = ThisDesk());
+
+    // The name of this desk: the user and the machine, "kim@office-2".
+    static QString ThisDesk();
 
     // Makes the journal's tables when the database has none yet. Every other call does it
     // first; false with the database's words when they cannot be made.
     bool Ready(QString* error = nullptr);
 
     // Adds an entry for each batch, committed on its own (call it outside any transaction).
+    // Each batch is claimed for this desk at the same time: when another desk sharing the
+    // tables has claimed one of them, nothing is added and the error names that desk, so a
+    // batch never goes out from two desks.
     bool Begin(const std::vector<int>& batches, const QString& digest, const QDateTime& time,
                QString* error);
-    // Adds the closing entries; inside the caller's transaction when there is one.
+    // Adds the closing entries; inside the caller's transaction when there is one. Every state
+    // but "unclear" gives up the claims: the batches are settled, or free to be sent again.
     bool Close(const std::vector<int>& batches, TJournalState state, const QDateTime& time,
                QString* error);
 
@@ -57,8 +65,9 @@ public:
     std::vector<int> OpenBatches();
     // The last entry of each open batch.
     std::vector<TJournalEntry> OpenEntries();
-    // At start-up: every batch still "sending" belonged to a run that ended before its entry
-    // was closed; it becomes "unclear". Returns those batches.
+    // At start-up: every batch this desk left "sending" belonged to a run that ended before
+    // its entry was closed; it becomes "unclear". Another desk's sends are left alone: they may
+    // be going out now. Returns those batches.
     std::vector<int> RecoverInterrupted(const QDateTime& time);
 
     // The user's decision on an open batch, whatever state it is in now: delivered puts the
@@ -76,7 +85,11 @@ public:
                        QString* error);
 
 private:
+    // The desk holding a claim on the batch; empty when none does.
+    QString ClaimHolder(int aptId);
+
     TDM1& data_;
+    QString desk_;
     bool ready_ = false;
 };
 
