@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <barrier>
+#include <thread>
+#include <vector>
 
 #include "client/edi/send_journal.h"
 #include "tests/client/edi/edi_fixture.h"
+#include "tests/support/test_store/test_store.h"
 
 namespace wardbank {
 namespace {
@@ -38,6 +42,32 @@ TEST_F(SendClaimTest, ABatchGoesOutFromOneDeskOnly) {
     EXPECT_TRUE(second.Begin({2}, "digest-3", now_, &error)) << error.toStdString();
     ASSERT_TRUE(second.Close({2}, TJournalState::Sent, now_, &error));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SendClaim WHERE AptID = 2").toInt(), 0);
+}
+
+// Two desks, each over its own connection, begin sends of the same batch at the same moment,
+// 200 times: each time exactly one of them has it.
+TEST_F(SendClaimTest, TwoDesksRacingForABatchNeverBothSendIt) {
+    ASSERT_TRUE(SendJournal(dm_).Ready());
+    const QString address = wbtest::StoreAddress(dm_);
+    constexpr int kRounds = 200;
+    std::barrier together(2);
+    std::vector<char> won[2] = {std::vector<char>(kRounds), std::vector<char>(kRounds)};
+    auto desk = [&](int i) {
+        TDM1 data;
+        QString error;
+        const bool open = wbtest::OpenStoreAt(data, address, &error);
+        SendJournal journal(data, QStringLiteral("desk-%1").arg(i));
+        for (int round = 0; round < kRounds; ++round) {
+            together.arrive_and_wait();
+            won[i][round] = open && journal.Begin({1000 + round}, "digest", now_, nullptr);
+        }
+    };
+    std::thread first(desk, 0), second(desk, 1);
+    first.join();
+    second.join();
+    for (int round = 0; round < kRounds; ++round)
+        ASSERT_EQ(won[0][round] + won[1][round], 1) << "round " << round;
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SendJournal WHERE State = 'sending'").toInt(), kRounds);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/support/test_store/test_store.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <string>
 
 #include "tests/support/pg_server/pg_server.h"
@@ -77,6 +79,23 @@ bool OpenTestStore(wardbank::TDM1& data, const QString& folder, wardbank::StoreE
         return false;
     }
     return true;
+}
+
+QString StoreAddress(const wardbank::TDM1& data) {
+    const QSqlDatabase db = data.Database();
+    if (wardbank::EngineOf(db) == wardbank::StoreEngine::Postgres)
+        return QStringLiteral("server host=%1 port=%2 dbname=%3 user=%4")
+            .arg(db.hostName())
+            .arg(db.port())
+            .arg(db.databaseName(), db.userName());
+    return QFileInfo(db.databaseName()).absolutePath() + u'/';
+}
+
+bool OpenStoreAt(wardbank::TDM1& data, const QString& address, QString* error) {
+    const bool ok = address.startsWith(QLatin1String("server ")) ? data.OpenServer(address.mid(7))
+                                                                 : data.Open(address);
+    if (!ok && error) *error = data.ConnectError();
+    return ok;
 }
 
 }  // namespace wbtest

@@ -24,4 +24,10 @@ bool OpenTestStore(wardbank::TDM1& data, const QString& folder, wardbank::StoreE
 // A fresh, empty database on the shared server; its connection string, or empty on failure.
 QString EmptyServerDatabase(QString* error);
 
+// Where the module's tables are, for another connection (another desk, another thread):
+// "server " + the connection string, or the data folder.
+QString StoreAddress(const wardbank::TDM1& data);
+// Opens the module on the tables at that address.
+bool OpenStoreAt(wardbank::TDM1& data, const QString& address, QString* error);
+
 }  // namespace wbtest
