@@ -72,7 +72,8 @@ protected:
                  .arg(state)
                  .arg(rows.size()));
         int n = 0;
-        for (const auto& [bank, money] : rows)
+        for (const auto& [bank, money] : rows) {
+            ++n;
             Exec(QStringLiteral("INSERT INTO GroupAp2 (AptID, BankCode, BankNo, IcheDate, "
                                 "IcheMoney, IcheYebu, State, DataNo, Bigo, Dong, Ho) VALUES (%1, "
                                 "'%2', '123456-78-90123', '2026-12-20', %3, 'Z', %4, %5, '홍길동', "
@@ -81,8 +82,9 @@ protected:
                      .arg(bank)
                      .arg(money)
                      .arg(state)
-                     .arg(++n)
+                     .arg(n)
                      .arg(100 + n));
+        }
         return id;
     }
     QStringList States(int group) {
