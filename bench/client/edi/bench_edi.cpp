@@ -10,13 +10,16 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "client/data/data_module.h"
+#include "client/data/store_engine.h"
 #include "client/edi/received_documents.h"
 #include "client/edi/send_builder.h"
 #include "client/main/scripted_messages.h"
+#include "tests/support/test_store/test_store.h"
 #include "tools/edihost/bank.h"
 
 namespace {
@@ -34,12 +37,13 @@ struct EdiDatabase {
     QString send, recv;
     QByteArray answer;
 
-    explicit EdiDatabase(int rows) {
-        QFile::copy(QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"),
-                    folder.path() + "/" + kDatabaseFileName);
-        QFile(folder.path() + "/" + kDatabaseFileName)
-            .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!data.Open(folder.path())) std::abort();
+    // The tables in SQLite's file, or on a PostgreSQL server of the program's own.
+    EdiDatabase(int rows, StoreEngine engine) {
+        QString failure;
+        if (!wbtest::OpenTestStore(data, folder.path() + "/", engine, &failure)) {
+            std::fprintf(stderr, "%s\n", failure.toLocal8Bit().constData());
+            std::abort();
+        }
         messages.recordWaits = false;
         send = folder.path() + "/Send/";
         recv = folder.path() + "/Recv/";
@@ -119,17 +123,22 @@ struct EdiDatabase {
     }
 };
 
-// Made once per size and dropped before the application object goes.
-std::map<int, std::unique_ptr<EdiDatabase>> g_databases;
+// Made once per size and engine and dropped before the application object goes.
+std::map<std::pair<int, int>, std::unique_ptr<EdiDatabase>> g_databases;
 
-EdiDatabase& Database(int rows) {
-    auto& slot = g_databases[rows];
-    if (!slot) slot = std::make_unique<EdiDatabase>(rows);
+// The benchmark's rows, and its engine: 0 SQLite, 1 PostgreSQL.
+EdiDatabase& Database(const benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const int server = int(state.range(1));
+    auto& slot = g_databases[{rows, server}];
+    if (!slot)
+        slot = std::make_unique<EdiDatabase>(rows,
+                                             server ? StoreEngine::Postgres : StoreEngine::Sqlite);
     return *slot;
 }
 
 void BM_BuildAp300(benchmark::State& state) {
-    EdiDatabase& db = Database(int(state.range(0)));
+    EdiDatabase& db = Database(state);
     db.PrepareReady();
     for (auto _ : state) {
         const TBuildResult built = db.Build();
@@ -137,11 +146,16 @@ void BM_BuildAp300(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BuildAp300)->Arg(100000)->Unit(benchmark::kMillisecond);
+// On both engines, beside the same anchor on SQLite.
+BENCHMARK(BM_BuildAp300)
+    ->ArgNames({"rows", "server"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Anchor of the build: read every field of the ready rows with one query.
 void BM_ReadReadyRowsOneQuery(benchmark::State& state) {
-    EdiDatabase& db = Database(int(state.range(0)));
+    EdiDatabase& db = Database(state);
     db.PrepareReady();
     for (auto _ : state) {
         QSqlQuery q(db.data.Database());
@@ -157,10 +171,13 @@ void BM_ReadReadyRowsOneQuery(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadReadyRowsOneQuery)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReadyRowsOneQuery)
+    ->ArgNames({"rows", "server"})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ApplyAp400(benchmark::State& state) {
-    EdiDatabase& db = Database(int(state.range(0)));
+    EdiDatabase& db = Database(state);
     for (auto _ : state) {
         state.PauseTiming();
         db.PrepareAnswer();
@@ -180,11 +197,15 @@ void BM_ApplyAp400(benchmark::State& state) {
         state.SkipWithError("rows not answered");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ApplyAp400)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyAp400)
+    ->ArgNames({"rows", "server"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Anchor of the apply: update as many rows by key, prepared once, in one transaction.
 void BM_UpdateRowsByKey(benchmark::State& state) {
-    EdiDatabase& db = Database(int(state.range(0)));
+    EdiDatabase& db = Database(state);
     QSqlQuery ids(db.data.Database());
     ids.exec("SELECT Apt2ID FROM Apt2 ORDER BY Apt2ID");
     std::vector<int> keys;
@@ -207,7 +228,10 @@ void BM_UpdateRowsByKey(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_UpdateRowsByKey)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateRowsByKey)
+    ->ArgNames({"rows", "server"})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tests/support/test_store/test_store.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -14,7 +16,12 @@ PgServer* SharedServer(QString* error) {
     static PgServer server;
     static std::string why;
     static const bool started = [] {
-        const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + QStringLiteral("/pg");
+        // A test has its scratch folder; a benchmark gets one under the temporary folder.
+        QString scratch = qEnvironmentVariable("WB_TEST_SCRATCH");
+        if (scratch.isEmpty())
+            scratch = QDir::tempPath() +
+                      QStringLiteral("/wb-store-%1").arg(QCoreApplication::applicationPid());
+        const QString folder = scratch + QStringLiteral("/pg");
         return server.Start(folder.toStdString(), &why);
     }();
     if (!started) {
