@@ -20,18 +20,22 @@ using namespace wardbank;
 
 // One database with one batch of `rows` households, shared by both benchmarks of a size.
 struct BatchDatabase : wbbench::BenchStore {
-    explicit BatchDatabase(int rows) { FillBatch(rows); }
+    BatchDatabase(int rows, StoreEngine engine) : BenchStore(engine) { FillBatch(rows); }
 };
 
-BatchDatabase& Database(int rows) {
-    static std::map<int, std::unique_ptr<BatchDatabase>> made;
-    auto& slot = made[rows];
-    if (!slot) slot = std::make_unique<BatchDatabase>(rows);
+// The benchmark's rows, and its engine: 0 SQLite, 1 PostgreSQL.
+BatchDatabase& Database(const benchmark::State& state) {
+    static std::map<std::pair<int, int>, std::unique_ptr<BatchDatabase>> made;
+    const int rows = int(state.range(0)), server = int(state.range(1));
+    auto& slot = made[{rows, server}];
+    if (!slot)
+        slot = std::make_unique<BatchDatabase>(
+            rows, server ? StoreEngine::Postgres : StoreEngine::Sqlite);
     return *slot;
 }
 
 void BM_DetailWindowOpenClose(benchmark::State& state) {
-    BatchDatabase& db = Database(int(state.range(0)));
+    BatchDatabase& db = Database(state);
     for (auto _ : state) {
         TfmApt2 window(db.Context(), 1, 5000000, TDetailSort::None);
         window.show();
@@ -41,16 +45,24 @@ void BM_DetailWindowOpenClose(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DetailWindowOpenClose)->Arg(10000)->Unit(benchmark::kMillisecond);
+// On both engines, beside the same anchor on SQLite.
+BENCHMARK(BM_DetailWindowOpenClose)
+    ->ArgNames({"rows", "server"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The anchor: read every field of those rows with one query.
 void BM_ReadRowsOneQuery(benchmark::State& state) {
-    BatchDatabase& db = Database(int(state.range(0)));
+    BatchDatabase& db = Database(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(wbbench::ReadEveryRowField(db.data, 1));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadRowsOneQuery)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRowsOneQuery)
+    ->ArgNames({"rows", "server"})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

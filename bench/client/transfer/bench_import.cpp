@@ -44,7 +44,7 @@ TLayoutRecord FixedLayout() {
 struct ImportSetup : wbbench::BenchStore {
     QString file;
 
-    explicit ImportSetup(int records) {
+    ImportSetup(int records, StoreEngine engine) : BenchStore(engine) {
         file = folder.path() + "/households.txt";
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly)) std::abort();
@@ -70,15 +70,19 @@ struct ImportSetup : wbbench::BenchStore {
     }
 };
 
-ImportSetup& Setup(int records) {
-    static std::map<int, std::unique_ptr<ImportSetup>> made;
-    auto& slot = made[records];
-    if (!slot) slot = std::make_unique<ImportSetup>(records);
+// The benchmark's records, and its engine: 0 SQLite, 1 PostgreSQL.
+ImportSetup& Setup(const benchmark::State& state) {
+    static std::map<std::pair<int, int>, std::unique_ptr<ImportSetup>> made;
+    const int records = int(state.range(0)), server = int(state.range(1));
+    auto& slot = made[{records, server}];
+    if (!slot)
+        slot = std::make_unique<ImportSetup>(records,
+                                             server ? StoreEngine::Postgres : StoreEngine::Sqlite);
     return *slot;
 }
 
 void BM_ImportFile(benchmark::State& state) {
-    ImportSetup& setup = Setup(int(state.range(0)));
+    ImportSetup& setup = Setup(state);
     const TLayoutRecord layout = FixedLayout();
     for (auto _ : state) {
         const auto target = BatchImportTarget(setup.data, 1, 5000000, QStringLiteral("이체자료"),
@@ -96,7 +100,13 @@ void BM_ImportFile(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ImportFile)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
+// On both engines, beside the same anchors on SQLite.
+BENCHMARK(BM_ImportFile)
+    ->ArgNames({"records", "server"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 struct PreparedRow {
     QString dong, ho, bigo, bankCode, bankNo, napbuNo, kita;
@@ -129,7 +139,7 @@ int BindText(sqlite3_stmt* statement, int index, const QString& text) {
 // The anchor: the rows already made, stored by one prepared statement of SQLite in one
 // transaction on the same connection.
 void BM_InsertPreparedRows(benchmark::State& state) {
-    ImportSetup& setup = Setup(int(state.range(0)));
+    ImportSetup& setup = Setup(state);
     const std::vector<PreparedRow> prepared = PreparedRows(int(state.range(0)));
     QSqlDatabase db = setup.data.Database();
     sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
@@ -169,11 +179,15 @@ void BM_InsertPreparedRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InsertPreparedRows)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_InsertPreparedRows)
+    ->ArgNames({"records", "server"})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 // For comparison: the same rows bound through the query layer, which the conversion avoids.
 void BM_InsertPreparedRowsQuery(benchmark::State& state) {
-    ImportSetup& setup = Setup(int(state.range(0)));
+    ImportSetup& setup = Setup(state);
     const std::vector<PreparedRow> prepared = PreparedRows(int(state.range(0)));
     for (auto _ : state) {
         QSqlDatabase db = setup.data.Database();
@@ -200,7 +214,11 @@ void BM_InsertPreparedRowsQuery(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InsertPreparedRowsQuery)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_InsertPreparedRowsQuery)
+    ->ArgNames({"records", "server"})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 }  // namespace
 

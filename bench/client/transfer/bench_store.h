@@ -1,16 +1,19 @@
 #pragma once
-// A copy of the staged database in a temporary folder with one institution and one empty
+// The delivered tables (SQLite's file or a server's) with one institution and one empty
 // batch (AptID 1), and the services the transfer logic needs, for the transfer benchmarks.
 
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 
 #include "client/data/data_module.h"
+#include "client/data/store_engine.h"
 #include "client/main/scripted_messages.h"
 #include "client/transfer/transfer_context.h"
 #include "platform/clock/clock.h"
+#include "tests/support/test_store/test_store.h"
 
 namespace wbbench {
 
@@ -20,11 +23,13 @@ struct BenchStore {
     wardbank::ScriptedMessages messages;
     platform::clock::FixedClock clock{{2026, 12, 12, 10, 0, 0, 0}};
 
-    BenchStore() {
-        const QString database = folder.path() + "/" + wardbank::kDatabaseFileName;
-        QFile::copy(QStringLiteral(WB_PROGRAM_DIR "/Data/Wardbank.db"), database);
-        QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!data.Open(folder.path())) std::abort();
+    // The tables in SQLite's file, or on a PostgreSQL server of the program's own.
+    explicit BenchStore(wardbank::StoreEngine engine = wardbank::StoreEngine::Sqlite) {
+        QString failure;
+        if (!wbtest::OpenTestStore(data, folder.path() + "/", engine, &failure)) {
+            std::fprintf(stderr, "%s\n", failure.toLocal8Bit().constData());
+            std::abort();
+        }
         messages.recordWaits = false;
         QSqlQuery q(data.Database());
         q.exec(
