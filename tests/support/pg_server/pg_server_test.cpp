@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <system_error>
 
 #include "tests/support/host_process/host_process.h"
 
@@ -99,14 +101,15 @@ protected:
         ASSERT_TRUE(QSqlDatabase::isDriverAvailable("QPSQL"))
             << "Qt's PostgreSQL driver QPSQL is missing; scripts/setup.sh installs the package "
                "libqt6sql6-psql";
-        const char* scratch = std::getenv("WB_TEST_SCRATCH");
-        // A space in the path, so that every layer's quoting of the socket folder is tried.
-        folder_ = fs::path(scratch && *scratch ? scratch : fs::temp_directory_path().string()) /
-                  "pg server";
+        // In the system's temporary folder, which the server's own user can reach; a space in
+        // the path, so that every layer's quoting of the socket folder is tried.
+        folder_ = fs::temp_directory_path() / ("wb pg server " + std::to_string(::getpid()));
     }
     void TearDown() override {
         for (const QString& name : QSqlDatabase::connectionNames())
             QSqlDatabase::removeDatabase(name);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
     }
     fs::path folder_;
 };

@@ -1,34 +1,42 @@
 #include "tests/support/test_store/test_store.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tests/support/pg_server/pg_server.h"
 
 namespace wbtest {
 namespace {
 
+// The program's one server, in a folder of the system's temporary folder: the server's own
+// user must reach it (as root the server runs as postgres, which may not enter a home folder
+// holding the checkout), and a socket's path must stay short. Stopped and removed at the end.
+struct SharedCluster {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("wb-store-pg-" + std::to_string(::getpid()));
+    PgServer server;
+    ~SharedCluster() {
+        server.Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
 PgServer* SharedServer(QString* error) {
-    static PgServer server;
+    static SharedCluster cluster;
     static std::string why;
-    static const bool started = [] {
-        // A test has its scratch folder; a benchmark gets one under the temporary folder.
-        QString scratch = qEnvironmentVariable("WB_TEST_SCRATCH");
-        if (scratch.isEmpty())
-            scratch = QDir::tempPath() +
-                      QStringLiteral("/wb-store-%1").arg(QCoreApplication::applicationPid());
-        const QString folder = scratch + QStringLiteral("/pg");
-        return server.Start(folder.toStdString(), &why);
-    }();
+    static const bool started = cluster.server.Start(cluster.folder, &why);
     if (!started) {
         if (error) *error = QString::fromStdString(why);
         return nullptr;
     }
-    return &server;
+    return &cluster.server;
 }
 
 bool OpenOnServer(wardbank::TDM1& data, QString* error) {
