@@ -12,6 +12,7 @@
 
 #include "client/data/codes.h"
 #include "client/data/row_statement.h"
+#include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/edi/send_journal.h"
 #include "client/log/text.h"
@@ -213,7 +214,7 @@ private:
             throw Refused{Text("기관 정보를 읽을 수 없습니다: ") + error};
         if (!inst.next()) {
             // Not registered for this document: the block is skipped, and said so.
-            skipped.push_back({code, 0});
+            skipped.push_back({code, 0, 0, {}});
             skipping_ = true;
             return;
         }
@@ -317,12 +318,7 @@ private:
                                .arg(Field(record, 49, 10).trimmed(),
                                     Field(record, 59, 10).trimmed(), GroupedNumber(amount),
                                     GroupedNumber(row.amount));
-            answer_.BindUtf8(1, Utf8Of(flag));
-            answer_.BindUtf8(2, Utf8Of(result));
-            answer_.BindUtf8(3, today_);
-            answer_.BindInt(4, kStateReceived);
-            answer_.BindInt(5, row.apt2Id);
-            if (!answer_.Run()) throw Refused{answer_.Error()};
+            Answer(flag, result, row.apt2Id);
         } else {
             row = InsertAnswer(record, amount);
         }
@@ -339,6 +335,39 @@ private:
         }
         line_.count += 1;
         line_.amount += row.amount;
+    }
+
+    // A server is reached over a socket for every statement: there the answers go out a few
+    // hundred rows at a time (all before the batch's totals); the file takes them one by one.
+    void Answer(std::string_view flag, std::string_view result, int apt2Id) {
+        if (!on_server_) {
+            answer_.BindUtf8(1, Utf8Of(flag));
+            answer_.BindUtf8(2, Utf8Of(result));
+            answer_.BindUtf8(3, today_);
+            answer_.BindInt(4, kStateReceived);
+            answer_.BindInt(5, apt2Id);
+            if (!answer_.Run()) throw Refused{answer_.Error()};
+            return;
+        }
+        pending_ << QString::fromStdString(Utf8Of(flag)) << QString::fromStdString(Utf8Of(result))
+                 << apt2Id;
+        if (pending_.size() >= 3 * kAnswersPerStatement) FlushAnswers();
+    }
+
+    void FlushAnswers() {
+        if (pending_.isEmpty()) return;
+        QStringList rows;
+        for (qsizetype i = 0; i < pending_.size(); i += 3)
+            rows << QStringLiteral("(?, ?, ?)");
+        QVariantList values{QString::fromStdString(today_), int(kStateReceived)};
+        values += pending_;
+        pending_.clear();
+        Run(p_.data.Database(),
+            QStringLiteral("UPDATE Apt2 SET IcheYebu = v.flag, ResultID = v.result, Rdate = ?, "
+                           "State = ? FROM (VALUES %1) AS v(flag, result, id) WHERE Apt2.Apt2ID "
+                           "= CAST(v.id AS BIGINT)")
+                .arg(rows.join(u',')),
+            values);
     }
 
     // An answer for no row of the batch becomes a row of its own, already answered.
@@ -372,6 +401,7 @@ private:
 
     void Trailer() {
         rows_open_ = false;
+        FlushAnswers();
         Run(p_.data.Database(),
             QStringLiteral("UPDATE Apt1 SET E1TotNo = ?, E1TotMon = ?, E1JunNo = ?, E1JunMon = ?, "
                            "E1JoNo = 0, E1JoMon = 0, E1SucNo = ?, E1SucMon = ?, State = ?, "
@@ -394,6 +424,9 @@ private:
     const TReceiveProcessing& p_;
     QString name_;
     RowStatement load_, answer_;
+    static constexpr qsizetype kAnswersPerStatement = 500;
+    const bool on_server_ = EngineOf(p_.data.Database()) == StoreEngine::Postgres;
+    QVariantList pending_;  // flag, result code and row key of answers not yet stored
     bool in_block_ = false;
     bool skipping_ = false;
     bool rows_open_ = false;
