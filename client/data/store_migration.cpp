@@ -64,21 +64,27 @@ qint64 CopyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString&
     return rows;
 }
 
-// Identity keys continue after the highest copied number.
-void ContinueNumbering(const QSqlDatabase& to, const QString& table) {
+// The server's columns of a table that meet the condition, in their order.
+QStringList ServerColumns(const QSqlDatabase& to, const QString& table, const QString& condition) {
     QSqlQuery q(to);
-    q.prepare(
-        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                       "table_schema = current_schema() AND table_name = ? AND "
-                       "is_identity = 'YES'"));
+    q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                             "table_schema = current_schema() AND table_name = ? AND %1 ORDER BY "
+                             "ordinal_position")
+                  .arg(condition));
     q.addBindValue(table.toLower());
     if (!q.exec()) throw Failed{q.lastError().text()};
-    while (q.next()) {
-        const QString column = q.value(0).toString();
+    QStringList columns;
+    while (q.next())
+        columns << q.value(0).toString();
+    return columns;
+}
+
+// Identity keys continue after the highest copied number.
+void ContinueNumbering(const QSqlDatabase& to, const QString& table) {
+    for (const QString& column : ServerColumns(to, table, QStringLiteral("is_identity = 'YES'")))
         Run(to, QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
                                "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
                     .arg(table.toLower(), column));
-    }
 }
 
 // The row count and the sums of the number columns, as text to compare.
@@ -99,17 +105,8 @@ QStringList Fingerprint(const QSqlDatabase& db, const QString& table,
 }
 
 QStringList NumberColumns(const QSqlDatabase& to, const QString& table) {
-    QSqlQuery q(to);
-    q.prepare(
-        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                       "table_schema = current_schema() AND table_name = ? AND data_type IN "
-                       "('bigint', 'integer', 'double precision') ORDER BY ordinal_position"));
-    q.addBindValue(table.toLower());
-    if (!q.exec()) throw Failed{q.lastError().text()};
-    QStringList columns;
-    while (q.next())
-        columns << q.value(0).toString();
-    return columns;
+    return ServerColumns(to, table,
+                         QStringLiteral("data_type IN ('bigint', 'integer', 'double precision')"));
 }
 
 }  // namespace
