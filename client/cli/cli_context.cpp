@@ -5,7 +5,6 @@
 
 #include "client/edi/send_journal.h"
 #include "client/log/log.h"
-#include "client/settings/office_folder.h"
 #include "platform/clock/clock.h"
 
 namespace wardbank::cli {

@@ -95,19 +95,6 @@ bool SendJournal::Ready(QString* error) {
 bool SendJournal::Begin(const std::vector<int>& batches, const QString& digest,
                         const QDateTime& time, QString* error) {
     if (!Ready(error)) return false;
-    auto claimedElsewhere = [&](int id) {
-        const QString holder = ClaimHolder(id);
-        if (holder.isEmpty()) return false;
-        if (error)
-            *error = QStringLiteral(
-                         "자료번호 %1은(는) 다른 자리(%2)에서 송신하고 있거나 송신 "
-                         "결과를 확인할 자료입니다.")
-                         .arg(id)
-                         .arg(holder);
-        return true;
-    };
-    for (int id : batches)
-        if (claimedElsewhere(id)) return false;
     {
         StoreTransaction tx(data_.Database());
         if (!tx.Active()) {
@@ -129,9 +116,18 @@ bool SendJournal::Begin(const std::vector<int>& batches, const QString& digest,
         if (ok && tx.Commit()) return true;
         if (ok && error) *error = tx.Error();
     }
-    // Another desk claimed a batch between the look and the claim: say which.
-    for (int id : batches)
-        if (claimedElsewhere(id)) return false;
+    // Undone as a whole; when another desk holds a batch, that is the reason to tell.
+    for (int id : batches) {
+        const QString holder = ClaimHolder(id);
+        if (holder.isEmpty()) continue;
+        if (error)
+            *error = QStringLiteral(
+                         "자료번호 %1은(는) 다른 자리(%2)에서 송신하고 있거나 송신 "
+                         "결과를 확인할 자료입니다.")
+                         .arg(id)
+                         .arg(holder);
+        break;
+    }
     return false;
 }
 

@@ -73,7 +73,7 @@ bool CheckForUpgrade(platform::registry::Store& registry, bool registryKept,
                      const Installation& installation, const TPaths& paths,
                      MessageService& messages) {
     // Program files the package manager installed are replaced by the package manager only.
-    if (IsPackagedInstallation(QCoreApplication::applicationDirPath())) {
+    if (RunningFromPackage()) {
         WriteLog(paths.ProgramFolder, platform::clock::SystemClock(), PackagedUpgradeSkippedText(),
                  false);
         return false;

@@ -1,6 +1,5 @@
 #include "client/settings/office_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,13 +69,6 @@ bool PrepareOfficeFolder(const QString& officeFolder, const QString& programFile
             return false;
     }
     return true;
-}
-
-bool PrepareProgramFolder(QString* failure) {
-    if (!qEnvironmentVariable("WARDBANK_PROGRAM_FOLDER").trimmed().isEmpty()) return true;
-    const QString programFiles = QCoreApplication::applicationDirPath();
-    if (!IsPackagedInstallation(programFiles)) return true;
-    return PrepareOfficeFolder(UserOfficeFolder(), programFiles, failure);
 }
 
 QString PackagedUpgradeSkippedText() {

@@ -26,10 +26,6 @@ QString UserOfficeFolder();
 bool PrepareOfficeFolder(const QString& officeFolder, const QString& programFilesFolder,
                          QString* failure);
 
-// The first-start step of both programs: in a packaged installation without
-// WARDBANK_PROGRAM_FOLDER, prepares UserOfficeFolder(); otherwise nothing.
-bool PrepareProgramFolder(QString* failure);
-
 // The line the daily log gets when a packaged installation leaves out the automatic upgrade.
 QString PackagedUpgradeSkippedText();
 

@@ -19,13 +19,17 @@ QString WithSeparator(const QString& folder) {
     return folder.endsWith(PathSeparator()) ? folder : folder + PathSeparator();
 }
 
-// Whether the program files belong to the package manager, the office then living elsewhere.
-bool Packaged() {
+}  // namespace
+
+bool RunningFromPackage() {
     return QCoreApplication::instance() &&
            IsPackagedInstallation(QCoreApplication::applicationDirPath());
 }
 
-}  // namespace
+bool PrepareProgramFolder(QString* failure) {
+    if (!FromEnvironment().isEmpty() || !RunningFromPackage()) return true;
+    return PrepareOfficeFolder(UserOfficeFolder(), QCoreApplication::applicationDirPath(), failure);
+}
 
 QChar PathSeparator() {
     return QDir::separator();
@@ -34,13 +38,14 @@ QChar PathSeparator() {
 QString ProgramFolder() {
     QString folder = FromEnvironment();
     if (folder.isEmpty())
-        folder = Packaged() ? UserOfficeFolder()
-                            : QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+        folder = RunningFromPackage()
+                     ? UserOfficeFolder()
+                     : QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     return WithSeparator(QDir::toNativeSeparators(folder));
 }
 
 QString ProgramFilePath() {
-    if (!FromEnvironment().isEmpty() || !QCoreApplication::instance() || Packaged())
+    if (!FromEnvironment().isEmpty() || !QCoreApplication::instance() || RunningFromPackage())
         return ProgramFolder() + QString::fromLatin1(kProgramFileName);
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
 }

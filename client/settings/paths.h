@@ -25,6 +25,16 @@ QString ProgramFilePath();
 
 inline constexpr const char* kProgramFileName = "wardbank";
 
+// Whether the running program's files were installed by the package manager
+// (client/settings/office_folder.h): the office then lives in the user's data folder, and the
+// package manager alone replaces the programs.
+bool RunningFromPackage();
+
+// The first-start step of both programs: when running from the package without
+// WARDBANK_PROGRAM_FOLDER, makes the user's office folder (PrepareOfficeFolder); otherwise
+// nothing. On failure says in Korean what could not be made.
+bool PrepareProgramFolder(QString* failure);
+
 struct TPaths {
     QString ProgramFolder;         // with trailing separator
     QString DataFolder;            // ProgramFolder + "Data/"

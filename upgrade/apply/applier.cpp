@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <string_view>
 #include <system_error>
 
 #include "platform/fs/fs.h"
 #include "platform/text/ascii.h"
 #include "upgrade/apply/archive.h"
 #include "upgrade/apply/copy_rules.h"
+#include "upgrade/fetch/installed_files.h"
 
 namespace patchapply {
 namespace {
@@ -19,8 +20,6 @@ using platform::text::AsciiUpper;
 
 constexpr const char* kOneFileCopied = "버전업된 하나의 파일을 복사하였습니다.";
 constexpr int kFirstProgress = 15;
-// The columns of a line of Upgrade.ini.
-constexpr std::size_t kIniNameWidth = 30;
 
 fs::path UpgradeFolder(const fs::path& programFolder) {
     return programFolder / "Upgrade";
@@ -30,26 +29,16 @@ std::string KeyPath(const std::string& productCode) {
     return "Software\\PATCHDESK\\" + productCode;
 }
 
-std::string Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// The versions the download came with, by upper-cased name: Upgrade.ini in the program
-// folder, one line per received file (the name in 30 bytes, the version in the next 13).
+// The versions the download came with (Upgrade.ini in the program folder), by upper-cased
+// name.
 std::map<std::string, std::string> ReceivedVersions(const fs::path& programFolder) {
     std::map<std::string, std::string> versions;
     const std::optional<fs::path> ini = platform::fs::FindFileNoCase(programFolder, "Upgrade.ini");
     if (!ini) return versions;
     std::ifstream in(*ini, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() <= kIniNameWidth) continue;
-        const std::string name = Trimmed(std::string_view(line).substr(0, kIniNameWidth));
-        const std::string version = Trimmed(std::string_view(line).substr(kIniNameWidth));
-        if (!name.empty() && !version.empty()) versions[AsciiUpper(name)] = version;
-    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const patchline::ReceivedFile& file : patchline::ParseUpgradeIni(text))
+        versions[AsciiUpper(file.name)] = file.version;
     return versions;
 }
 

@@ -19,6 +19,12 @@ std::string Field(std::string_view bytes, std::size_t width) {
     return field;
 }
 
+std::string Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 }  // namespace
 
 std::string ProductKeyPath(std::string_view productCode) {
@@ -65,6 +71,21 @@ std::string FormatUpgradeLog(const std::tm& now, const std::vector<std::string>&
     for (const std::string& line : lines)
         text += platform::text::ToCp949(line) + "\r\n";
     return text;
+}
+
+std::vector<ReceivedFile> ParseUpgradeIni(std::string_view text) {
+    std::vector<ReceivedFile> files;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() <= kIniNameWidth) continue;
+        ReceivedFile file{Trimmed(line.substr(0, kIniNameWidth)),
+                          Trimmed(line.substr(kIniNameWidth, kIniVersionWidth))};
+        if (!file.name.empty() && !file.version.empty()) files.push_back(std::move(file));
+    }
+    return files;
 }
 
 bool WriteUpgradeIni(const std::filesystem::path& folder, const std::vector<ReceivedFile>& files) {

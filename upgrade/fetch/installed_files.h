@@ -32,6 +32,10 @@ std::string FormatUpgradeIni(const std::vector<ReceivedFile>& files);
 // CR LF, the dated separator line, CR LF, then every status line with CR LF (CP949).
 std::string FormatUpgradeLog(const std::tm& now, const std::vector<std::string>& lines);
 
+// The received files of an Upgrade.ini text, blanks around name and version removed; lines
+// too short to hold a version, and empty fields, are left out.
+std::vector<ReceivedFile> ParseUpgradeIni(std::string_view text);
+
 // Writes Upgrade.ini in the folder; false when it cannot be created.
 [[nodiscard]] bool WriteUpgradeIni(const std::filesystem::path& folder,
                                    const std::vector<ReceivedFile>& files);

@@ -25,13 +25,18 @@ QVariant Scalar(const QSqlDatabase& db, const QString& sql) {
     return q.exec(sql) && q.next() ? q.value(0) : QVariant();
 }
 
+// The one application object of the test program, left alive to the end.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "test_client_data";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
 class StoreMigrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_client_data";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        EnsureApplication();
         const QString folder = qEnvironmentVariable("WB_TEST_SCRATCH") + "/migration/" +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                "/";
@@ -117,10 +122,7 @@ TEST_F(StoreMigrationTest, ARowTheServerRefusesLeavesNothingThere) {
 // Two desks taking batch numbers at the same moment, each over its own connection, never get
 // the same number.
 TEST(TwoDesks, BatchNumbersAreNeverShared) {
-    static int argc = 1;
-    static char name[] = "test_client_data";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    EnsureApplication();
     QString error;
     const QString connection = wbtest::EmptyServerDatabase(&error);
     ASSERT_FALSE(connection.isEmpty()) << error.toStdString();

@@ -59,6 +59,12 @@ TEST_F(InstalledFilesTest, UpgradeIniHasOne45ByteLinePerFile) {
         FormatUpgradeIni({{"LIBKEELBOX.SO", "1.3.2.7"}, {std::string(30, 'N'), "1234567890123"}});
     EXPECT_EQ(ini, "LIBKEELBOX.SO                 1.3.2.7      \r\n" + std::string(30, 'N') +
                        "1234567890123\r\n");
+    // Read back as written; a line with no version is no file.
+    const std::vector<ReceivedFile> read = ParseUpgradeIni(ini + "SHORT\r\n");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "LIBKEELBOX.SO");
+    EXPECT_EQ(read[0].version, "1.3.2.7");
+    EXPECT_EQ(read[1].version, "1234567890123");
     const auto folder = wbtest::FreshFolder(wbtest::TestName());
     EXPECT_TRUE(WriteUpgradeIni(folder, {{"A", "1"}}));
     EXPECT_EQ(std::filesystem::file_size(folder / "Upgrade.ini"), 45u);
