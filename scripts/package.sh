@@ -61,12 +61,15 @@ export DEBIAN_FRONTEND=noninteractive
 if ! $SUDO dpkg -i --force-confold "$deb"; then
   $SUDO apt-get install -f -y -qq --no-install-recommends
 fi
-dpkg-query -W -f='${Status}\n' wardbank | grep -q 'install ok installed' || fail "not installed"
+[[ $(dpkg-query -W -f='${Status}' wardbank) == *'install ok installed'* ]] || fail "not installed"
 dpkg-query -L wardbank >"$work/files"
 
 echo "== wardbank-cli --help"
-as_user wardbank-cli --help | head -3
-as_user wardbank-cli --help | grep -q '사용법' || fail "--help printed no usage"
+# Read the whole usage before looking at it: a reader that stops early (head, grep -q) would
+# break the pipe under the program and pipefail would count that as a failure.
+usage=$(as_user wardbank-cli --help) || fail "--help failed"
+printf '%s\n' "$usage" | sed -n 1,3p
+[[ $usage == *사용법* ]] || fail "--help printed no usage"
 
 echo "== First start"
 office=$home/.local/share/wardbank
