@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   libgl-dev
   libsqlite3-dev sqlite3
-  postgresql libqt6sql6-psql
+  postgresql libqt6sql6-psql libpq-dev
   zlib1g-dev libminizip-dev
   libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev

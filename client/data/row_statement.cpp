@@ -1,12 +1,16 @@
 #include "client/data/row_statement.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlRecord>
 #include <QVariant>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
+#include "client/data/server_handle.h"
 #include "client/data/store_engine.h"
 
 namespace wardbank {
@@ -21,11 +25,7 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 RowStatement::RowStatement(const QSqlDatabase& db, std::string_view sql)
     : handle_(SqliteHandle(db)) {
     if (!handle_ && db.isOpen() && EngineOf(db) == StoreEngine::Postgres) {
-        db_ = db;
-        query_ = QSqlQuery(db);
-        query_.setForwardOnly(true);
-        server_prepared_ = query_.prepare(QString::fromUtf8(sql.data(), qsizetype(sql.size())));
-        if (!server_prepared_) error_ = query_.lastError().text();
+        PrepareOnServer(db, sql);
         return;
     }
     if (!handle_) {
@@ -40,32 +40,61 @@ RowStatement::RowStatement(const QSqlDatabase& db, std::string_view sql)
     }
 }
 
+void RowStatement::PrepareOnServer(const QSqlDatabase& db, std::string_view sql) {
+    db_ = db;
+    // The statement lives on the connection under a name of its own until this one goes.
+    static std::atomic<unsigned> made{0};
+    server_name_ = "wb_row_" + std::to_string(++made);
+    PGconn* connection = ServerHandle(db_);
+    if (!connection) {
+        error_ = QStringLiteral("no open database connection");
+        return;
+    }
+    PGresult* prepared =
+        PQprepare(connection, server_name_.c_str(), NumberedMarkers(sql).c_str(), 0, nullptr);
+    server_prepared_ = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+    if (!server_prepared_) error_ = QString::fromUtf8(PQresultErrorMessage(prepared)).trimmed();
+    PQclear(prepared);
+    if (server_prepared_) server_ = connection;
+}
+
 RowStatement::~RowStatement() {
     sqlite3_finalize(statement_);
+    PQclear(rows_);
+    // The name is let go only on the connection it was made on, while that is still open.
+    if (server_ && ServerHandle(db_) == server_)
+        RunServerCommand(server_, ("DEALLOCATE " + server_name_).c_str(), nullptr);
 }
 
 void RowStatement::Keep(int result) {
     if (bind_result_ == SQLITE_OK && result != SQLITE_OK) bind_result_ = result;
 }
 
-void RowStatement::BindServer(int index, QVariant value) {
+void RowStatement::BindServer(int index, std::optional<std::string> value) {
     if (index < 1) return;
     if (bound_.size() < std::size_t(index)) bound_.resize(std::size_t(index));
     bound_[std::size_t(index - 1)] = std::move(value);
 }
 
 void RowStatement::BindInt(int index, qint64 value) {
-    if (server_prepared_) return BindServer(index, value);
+    if (server_prepared_) return BindServer(index, std::to_string(value));
     if (statement_) Keep(sqlite3_bind_int64(statement_, index, value));
 }
 
 void RowStatement::BindDouble(int index, double value) {
-    if (server_prepared_) return BindServer(index, value);
+    if (server_prepared_) {
+        // Enough digits to give the same number back.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        return BindServer(index, std::string(text));
+    }
     if (statement_) Keep(sqlite3_bind_double(statement_, index, value));
 }
 
 void RowStatement::BindText(int index, const QString& text) {
-    if (server_prepared_) return BindServer(index, text.isNull() ? QVariant() : QVariant(text));
+    if (server_prepared_)
+        return BindServer(
+            index, text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString()));
     if (!statement_) return;
     if (text.isNull()) return BindNull(index);
     Keep(sqlite3_bind_text16(statement_, index, text.utf16(), int(text.size() * 2),
@@ -73,32 +102,32 @@ void RowStatement::BindText(int index, const QString& text) {
 }
 
 void RowStatement::BindUtf8(int index, std::string_view utf8) {
-    if (server_prepared_)
-        return BindServer(index, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    if (server_prepared_) return BindServer(index, std::string(utf8));
     if (statement_)
         Keep(sqlite3_bind_text(statement_, index, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT));
 }
 
 void RowStatement::BindNull(int index) {
-    if (server_prepared_) return BindServer(index, QVariant());
+    if (server_prepared_) return BindServer(index, std::nullopt);
     if (statement_) Keep(sqlite3_bind_null(statement_, index));
 }
 
 RowStatement::TStep RowStatement::StepServer() {
-    if (!executed_) {
+    if (!rows_) {
+        std::vector<const char*> values(bound_.size());
         for (std::size_t i = 0; i < bound_.size(); ++i)
-            query_.bindValue(int(i), bound_[i]);
-        if (!query_.exec()) {
-            error_ = query_.lastError().text();
+            values[i] = bound_[i] ? bound_[i]->c_str() : nullptr;
+        rows_ = PQexecPrepared(server_, server_name_.c_str(), int(values.size()), values.data(),
+                               nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(rows_);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            error_ = QString::fromUtf8(PQresultErrorMessage(rows_)).trimmed();
             Reset();
             return TStep::Failed;
         }
-        executed_ = true;
+        row_ = -1;
     }
-    if (query_.isSelect() && query_.next()) {
-        texts_.assign(std::size_t(query_.record().count()), std::string());
-        return TStep::Row;
-    }
+    if (++row_ < PQntuples(rows_)) return TStep::Row;
     Reset();
     return TStep::Done;
 }
@@ -123,18 +152,14 @@ bool RowStatement::Run() {
 
 bool RowStatement::RunAlone() {
     if (!server_prepared_) return Run();
-    QSqlQuery mark(db_);
-    // Outside a transaction the server refuses the savepoint, and a refusal spoils nothing.
-    if (!mark.exec(QStringLiteral("SAVEPOINT row_statement"))) return Run();
-    if (Run()) return mark.exec(QStringLiteral("RELEASE SAVEPOINT row_statement"));
-    mark.exec(QStringLiteral("ROLLBACK TO SAVEPOINT row_statement"));
-    return false;
+    return RunInSavepoint(server_, [this] { return Run(); });
 }
 
 void RowStatement::Reset() {
     if (server_prepared_) {
-        query_.finish();
-        executed_ = false;
+        PQclear(rows_);
+        rows_ = nullptr;
+        row_ = -1;
         bound_.clear();
         return;
     }
@@ -145,20 +170,33 @@ void RowStatement::Reset() {
 }
 
 qint64 RowStatement::Int(int column) const {
-    if (server_prepared_) return query_.value(column).toLongLong();
+    if (server_prepared_) {
+        // Whole numbers come as digits; a number column may hold a fraction or an exponent,
+        // cut to its whole part as SQLite does.
+        const std::string_view text = Utf8(column);
+        const char* end = text.data() + text.size();
+        qint64 whole = 0;
+        if (auto [stop, failure] = std::from_chars(text.data(), end, whole);
+            failure == std::errc() && stop == end)
+            return whole;
+        double number = 0;
+        if (auto [stop, failure] = std::from_chars(text.data(), end, number);
+            failure != std::errc() || !(std::fabs(number) < 9.2e18))
+            return 0;
+        return qint64(number);
+    }
     return sqlite3_column_int64(statement_, column);
 }
 
 bool RowStatement::IsNull(int column) const {
-    if (server_prepared_) return query_.value(column).isNull();
+    if (server_prepared_) return !rows_ || row_ < 0 || PQgetisnull(rows_, row_, column) != 0;
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
 std::string_view RowStatement::Utf8(int column) const {
     if (server_prepared_) {
-        if (column < 0 || std::size_t(column) >= texts_.size()) return {};
-        texts_[std::size_t(column)] = query_.value(column).toString().toStdString();
-        return texts_[std::size_t(column)];
+        if (!rows_ || row_ < 0 || column < 0 || column >= PQnfields(rows_)) return {};
+        return {PQgetvalue(rows_, row_, column), std::size_t(PQgetlength(rows_, row_, column))};
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     if (!text) return {};

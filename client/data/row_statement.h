@@ -2,19 +2,20 @@
 // A statement for the paths where a hundred thousand rows are read or written one by one (a
 // household file, a send document, the bank's answer). On SQLite it runs on the connection's
 // own handle: the generic query layer costs several times what SQLite itself needs for a row.
-// On a database server it runs as a prepared query of the connection. Either way it takes part
-// in the connection's open transaction like any other statement.
+// On a database server it runs as a prepared statement on the connection's libpq handle.
+// Either way it takes part in the connection's open transaction like any other statement.
 
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
-#include <QVariant>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
+struct pg_result;
 
 namespace wardbank {
 
@@ -63,18 +64,21 @@ public:
 
 private:
     void Keep(int result);
-    void BindServer(int index, QVariant value);
+    void BindServer(int index, std::optional<std::string> value);
+    void PrepareOnServer(const QSqlDatabase& db, std::string_view sql);
     TStep StepServer();
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     int bind_result_ = 0;
-    // The server's side: the prepared query, its values by place and the current row's texts.
-    QSqlQuery query_;
+    // The server's side: the connection, the prepared statement's name, its values by place
+    // as text, and the rows of the last run with the one being read.
     QSqlDatabase db_;
+    pg_conn* server_ = nullptr;
+    std::string server_name_;
     bool server_prepared_ = false;
-    bool executed_ = false;
-    std::vector<QVariant> bound_;
-    mutable std::vector<std::string> texts_;
+    std::vector<std::optional<std::string>> bound_;
+    pg_result* rows_ = nullptr;
+    int row_ = -1;
     QString error_;
 };
 

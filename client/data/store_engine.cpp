@@ -158,8 +158,14 @@ QString ServerSql(QString sqliteSql) {
 }
 
 QString PostgresTablesScript() {
+    // The household rows are rewritten in place as a batch is numbered, sent and answered.
+    // Room left on each page lets the server keep a changed row on its page without touching
+    // the indexes, several times cheaper than moving it.
+    static const QString kRoomForChanges = QStringLiteral(
+        "ALTER TABLE Apt2 SET (fillfactor = 70);\n"
+        "ALTER TABLE GroupAp2 SET (fillfactor = 70);\n");
     return ServerSql(Resource(QStringLiteral(":/client-data/schema.sql"))) + u'\n' +
-           Resource(QStringLiteral(":/client-data/seed.sql"));
+           kRoomForChanges + Resource(QStringLiteral(":/client-data/seed.sql"));
 }
 
 bool CreatePostgresTables(QSqlDatabase db, QString* error) {

@@ -7,8 +7,10 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "client/data/codes.h"
 #include "client/data/row_statement.h"
@@ -349,25 +351,42 @@ private:
             if (!answer_.Run()) throw Refused{answer_.Error()};
             return;
         }
-        pending_ << QString::fromStdString(Utf8Of(flag)) << QString::fromStdString(Utf8Of(result))
-                 << apt2Id;
-        if (pending_.size() >= 3 * kAnswersPerStatement) FlushAnswers();
+        pending_.push_back({Utf8Of(flag), Utf8Of(result), apt2Id});
+        if (pending_.size() >= kAnswersPerStatement) FlushAnswers();
+    }
+
+    // The statement that stores count answers at once; a full one is prepared once for the
+    // document, a shorter one for the rest of each batch.
+    static std::string AnswersStatement(std::size_t count) {
+        std::string sql =
+            "UPDATE Apt2 SET IcheYebu = v.flag, ResultID = v.result, Rdate = ?, State = ? FROM "
+            "(VALUES (?::text, ?::text, ?::bigint)";
+        for (std::size_t i = 1; i < count; ++i)
+            sql += ", (?, ?, ?)";
+        sql += ") AS v(flag, result, id) WHERE Apt2.Apt2ID = v.id";
+        return sql;
     }
 
     void FlushAnswers() {
-        if (pending_.isEmpty()) return;
-        QStringList rows;
-        for (qsizetype i = 0; i < pending_.size(); i += 3)
-            rows << QStringLiteral("(?, ?, ?)");
-        QVariantList values{QString::fromStdString(today_), int(kStateReceived)};
-        values += pending_;
+        if (pending_.empty()) return;
+        std::optional<RowStatement> rest;
+        if (pending_.size() != kAnswersPerStatement) {
+            rest.emplace(p_.data.Database(), AnswersStatement(pending_.size()));
+        } else if (!full_answers_) {
+            full_answers_.emplace(p_.data.Database(), AnswersStatement(kAnswersPerStatement));
+        }
+        RowStatement& answers = rest ? *rest : *full_answers_;
+        if (!answers.Prepared()) throw Refused{answers.Error()};
+        answers.BindUtf8(1, today_);
+        answers.BindInt(2, kStateReceived);
+        int place = 3;
+        for (const PendingAnswer& answer : pending_) {
+            answers.BindUtf8(place++, answer.flag);
+            answers.BindUtf8(place++, answer.result);
+            answers.BindInt(place++, answer.apt2Id);
+        }
         pending_.clear();
-        Run(p_.data.Database(),
-            QStringLiteral("UPDATE Apt2 SET IcheYebu = v.flag, ResultID = v.result, Rdate = ?, "
-                           "State = ? FROM (VALUES %1) AS v(flag, result, id) WHERE Apt2.Apt2ID "
-                           "= CAST(v.id AS BIGINT)")
-                .arg(rows.join(u',')),
-            values);
+        if (!answers.Run()) throw Refused{answers.Error()};
     }
 
     // An answer for no row of the batch becomes a row of its own, already answered.
@@ -424,9 +443,15 @@ private:
     const TReceiveProcessing& p_;
     QString name_;
     RowStatement load_, answer_;
-    static constexpr qsizetype kAnswersPerStatement = 500;
+    static constexpr std::size_t kAnswersPerStatement = 500;
     const bool on_server_ = EngineOf(p_.data.Database()) == StoreEngine::Postgres;
-    QVariantList pending_;  // flag, result code and row key of answers not yet stored
+    // Answers not yet stored, by their row's key.
+    struct PendingAnswer {
+        std::string flag, result;
+        int apt2Id;
+    };
+    std::vector<PendingAnswer> pending_;
+    std::optional<RowStatement> full_answers_;
     bool in_block_ = false;
     bool skipping_ = false;
     bool rows_open_ = false;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
+#include <vector>
 
 #include "client/data/store_transaction.h"
 #include "client/log/log.h"
@@ -106,7 +108,12 @@ TImportOutcome ConvertHouseholdFile(const TransferContext& ctx, const TImportTar
     HouseholdRowWriter writer(ctx.data.Database(), target.table, target.aptId, target.icheDate);
     HouseholdRecordReader reader(file, layout.Len);
     const TImportLayout fields = layout.Layout();
-    QStringList items, errors;
+    // The refused records with their place in the file: a server tells some only later.
+    struct Refusal {
+        qint64 number;
+        QString listed, error;
+    };
+    std::vector<Refusal> refusals;
     QString storeDetail;
     bool cancelled = false;
 
@@ -130,15 +137,29 @@ TImportOutcome ConvertHouseholdFile(const TransferContext& ctx, const TImportTar
                 ConvertHouseholdRecord(record, fields, target.rules);
             if (!converted.row)
                 error = converted.error;
-            else if (!writer.Store(*converted.row, &error))
+            else if (!writer.Store(*converted.row, &error, {reader.Count(), record}))
                 storeDetail = writer.StoreDetail();
         }
-        if (error.isEmpty()) {
+        if (error.isEmpty())
             ++outcome.stored;
-        } else {
-            items << ListedRecord(record);
-            errors << error;
+        else
+            refusals.push_back({reader.Count(), ListedRecord(record), error});
+    }
+    if (!cancelled) {
+        const std::vector<TLateRefusal> late = writer.Flush();
+        if (!late.empty()) storeDetail = writer.StoreDetail();
+        for (const TLateRefusal& refused : late) {
+            --outcome.stored;
+            refusals.push_back(
+                {refused.source.number, ListedRecord(refused.source.record), refused.error});
         }
+    }
+    std::stable_sort(refusals.begin(), refusals.end(),
+                     [](const Refusal& a, const Refusal& b) { return a.number < b.number; });
+    QStringList items, errors;
+    for (const Refusal& refused : refusals) {
+        items << refused.listed;
+        errors << refused.error;
     }
     outcome.rejected = int(items.size());
     file.close();

@@ -6,10 +6,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <limits>
+#include <utility>
 
 #include "client/data/codes.h"
 #include "client/data/row_statement.h"
 #include "client/data/schema.h"
+#include "client/data/server_copy.h"
 #include "client/log/text.h"
 #include "client/transfer/account_check.h"
 #include "platform/text/cp949.h"
@@ -150,20 +152,18 @@ TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImport
 bool StoreHouseholdRow(QSqlDatabase db, const QString& table, int aptId, const QString& icheDate,
                        const THouseholdRow& row, QString* error) {
     HouseholdRowWriter writer(db, table, aptId, icheDate);
-    return writer.Store(row, error);
+    if (!writer.Store(row, error)) return false;
+    const std::vector<TLateRefusal> late = writer.Flush();
+    if (late.empty()) return true;
+    if (error) *error = late.front().error;
+    return false;
 }
 
-// A file of a hundred thousand households is stored row by row; a row the store refuses is
-// listed and the others stay.
-struct HouseholdRowWriter::Statement {
-    Statement(const QSqlDatabase& database, const std::string& sql)
-        : insert(database, sql), next(database) {}
-    RowStatement insert;
-    QSqlQuery next;
-    bool prepared = false;
-};
-
 namespace {
+
+constexpr const char* kHouseholdColumns =
+    "(AptID, IcheYebu, State, Dong, DongInt, Ho, HoInt, Bigo, BankCode, BankNo, IcheMoney, "
+    "NapbuNo, Kita, IcheDate, DataNo)";
 
 // The CP949 width of a text, at most two bytes a character; exact for the Korean and ASCII
 // texts of a household, never below the real width.
@@ -176,6 +176,22 @@ qsizetype WidthBound(const QString& text) {
 
 }  // namespace
 
+// A file of a hundred thousand households is stored row by row; a row the store refuses is
+// listed and the others stay.
+struct HouseholdRowWriter::Statement {
+    Statement(const QSqlDatabase& database, const QString& table)
+        : insert(database, QStringLiteral("INSERT INTO %1 %2 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                          "?, ?, ?, ?, ?, ?)")
+                               .arg(table, QLatin1String(kHouseholdColumns))
+                               .toStdString()),
+          copy(database, (table + u' ' + QLatin1String(kHouseholdColumns)).toStdString()),
+          next(database) {}
+    RowStatement insert;
+    ServerRowCopy copy;
+    QSqlQuery next;
+    bool prepared = false;
+};
+
 HouseholdRowWriter::HouseholdRowWriter(QSqlDatabase db, const QString& table, int aptId,
                                        QString icheDate)
     : apt_id_(aptId), iche_date_(std::move(icheDate)) {
@@ -187,12 +203,7 @@ HouseholdRowWriter::HouseholdRowWriter(QSqlDatabase db, const QString& table, in
     const QString name = table_.isEmpty() ? QStringLiteral("Apt2") : table_;
     for (std::size_t i = 0; i < kTextFields.size(); ++i)
         text_sizes_[i] = TextFieldSize(name, QString::fromLatin1(kTextFields[i])).value_or(0);
-    statement_ = std::make_unique<Statement>(
-        db, QStringLiteral("INSERT INTO %1 (AptID, IcheYebu, State, Dong, DongInt, Ho, HoInt, "
-                           "Bigo, BankCode, BankNo, IcheMoney, NapbuNo, Kita, IcheDate, DataNo) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(name)
-                .toStdString());
+    statement_ = std::make_unique<Statement>(db, name);
     if (table_.isEmpty()) return;
     if (!statement_->insert.Prepared()) {
         detail_ = statement_->insert.Error();
@@ -204,7 +215,7 @@ HouseholdRowWriter::HouseholdRowWriter(QSqlDatabase db, const QString& table, in
 
 HouseholdRowWriter::~HouseholdRowWriter() = default;
 
-bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
+bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error, TRowSource source) {
     const QString unknown = QStringLiteral("알수없는 오류");
     auto fail = [&](const QString& message) {
         if (error) *error = message;
@@ -232,6 +243,13 @@ bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
         next_data_no_ = next.value(0).toLongLong();
         next.finish();
     }
+    if (!statement_->copy.Usable()) return Insert(row, error);
+    waiting_.push_back({row, std::move(source)});
+    if (waiting_.size() >= kRowsPerCopy) StoreWaiting();
+    return true;
+}
+
+bool HouseholdRowWriter::Insert(const THouseholdRow& row, QString* error) {
     RowStatement& insert = statement_->insert;
     insert.BindInt(1, apt_id_);
     insert.BindUtf8(2, kFlagNoResult);
@@ -253,10 +271,53 @@ bool HouseholdRowWriter::Store(const THouseholdRow& row, QString* error) {
     insert.BindInt(15, next_data_no_);
     if (!insert.RunAlone()) {
         detail_ = insert.Error();
-        return fail(unknown);
+        if (error) *error = QStringLiteral("알수없는 오류");
+        return false;
     }
     ++next_data_no_;
     return true;
+}
+
+void HouseholdRowWriter::StoreWaiting() {
+    ServerRowCopy& copy = statement_->copy;
+    qint64 number = next_data_no_;
+    for (const Waiting& waiting : waiting_) {
+        const THouseholdRow& row = waiting.row;
+        copy.Int(apt_id_);
+        copy.Text(QString::fromLatin1(kFlagNoResult));
+        copy.Int(kStateReady);
+        copy.Text(row.Dong);
+        copy.Double(row.DongInt);
+        copy.Text(row.Ho);
+        copy.Double(row.HoInt);
+        copy.Text(row.Bigo);
+        copy.Text(row.BankCode);
+        copy.Text(row.BankNo);
+        copy.Int(row.IcheMoney);
+        copy.Text(row.NapbuNo);
+        copy.Text(row.Kita);
+        copy.Text(iche_date_.isEmpty() ? QString() : iche_date_);
+        copy.Int(number++);
+        copy.EndRow();
+    }
+    QString why;
+    if (copy.Send(&why)) {
+        next_data_no_ = number;
+    } else {
+        // One refused row keeps the whole copy out: the rows go one by one, so that only the
+        // refused ones are left out.
+        detail_ = why;
+        for (Waiting& waiting : waiting_) {
+            QString error;
+            if (!Insert(waiting.row, &error)) late_.push_back({std::move(waiting.source), error});
+        }
+    }
+    waiting_.clear();
+}
+
+std::vector<TLateRefusal> HouseholdRowWriter::Flush() {
+    if (!waiting_.empty()) StoreWaiting();
+    return std::exchange(late_, {});
 }
 
 }  // namespace wardbank

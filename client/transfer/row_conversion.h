@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace wardbank {
 
@@ -88,8 +89,22 @@ TConversionResult ConvertHouseholdRecord(const QByteArray& record, const TImport
                                      const QString& icheDate, const THouseholdRow& row,
                                      QString* error);
 
+// Where a stored row came from: the caller's number for it and its record, given back when
+// the store refuses the row only after Store took it.
+struct TRowSource {
+    qint64 number = 0;
+    QByteArray record;
+};
+
+struct TLateRefusal {
+    TRowSource source;
+    QString error;  // the message for the error list
+};
+
 // Stores many converted rows into one batch or group, as StoreHouseholdRow does one: the
-// statement is prepared once and DataNo counts on from the highest of the batch.
+// statement is prepared once and DataNo counts on from the highest of the batch. On a server
+// the rows go a thousand at a time in one COPY; when the server refuses one of them, that
+// thousand goes row by row, so that only the refused rows are left out.
 class HouseholdRowWriter {
 public:
     HouseholdRowWriter(QSqlDatabase db, const QString& table, int aptId, QString icheDate);
@@ -97,21 +112,35 @@ public:
     HouseholdRowWriter(const HouseholdRowWriter&) = delete;
     HouseholdRowWriter& operator=(const HouseholdRowWriter&) = delete;
 
-    [[nodiscard]] bool Store(const THouseholdRow& row, QString* error);
+    // False with the message for the error list when the row is refused at once; on a server
+    // true may only mean the row waits for the next COPY.
+    [[nodiscard]] bool Store(const THouseholdRow& row, QString* error, TRowSource source = {});
+    // Stores the rows still waiting; the rows refused since the last call, in their order.
+    // Called before the transaction is committed.
+    [[nodiscard]] std::vector<TLateRefusal> Flush();
     // The store's own words for the last failure, for the log.
     const QString& StoreDetail() const { return detail_; }
 
 private:
     struct Statement;
+    struct Waiting {
+        THouseholdRow row;
+        TRowSource source;
+    };
+    bool Insert(const THouseholdRow& row, QString* error);
+    void StoreWaiting();
     // The text fields a row fills, with the widths their table allows.
     static constexpr std::array<const char*, 7> kTextFields = {
         "Dong", "Ho", "Bigo", "BankCode", "BankNo", "NapbuNo", "Kita"};
+    static constexpr std::size_t kRowsPerCopy = 1000;
     std::array<qsizetype, kTextFields.size()> text_sizes_{};
     QString table_;
     int apt_id_;
     QString iche_date_;
     std::unique_ptr<Statement> statement_;
     qint64 next_data_no_ = 0;  // 0: not read yet
+    std::vector<Waiting> waiting_;
+    std::vector<TLateRefusal> late_;
     QString detail_;
 };
 

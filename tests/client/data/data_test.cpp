@@ -7,10 +7,16 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 #include "client/data/codes.h"
 #include "client/data/data_module.h"
+#include "client/data/row_statement.h"
 #include "client/data/schema.h"
+#include "client/data/server_copy.h"
+#include "client/data/server_handle.h"
 #include "client/data/store_engine.h"
 #include "tests/support/test_store/test_store.h"
 
@@ -214,6 +220,95 @@ TEST_P(EngineTest, OverLongCp949TextIsRefusedNotCut) {
     QSqlQuery q(dm_.Database());
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM Apt2") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+TEST(ServerMarkers, CountedOutsideQuotedText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT 1", "SELECT 1"},
+        {"UPDATE T SET A = ?, B = ? WHERE C = ?", "UPDATE T SET A = $1, B = $2 WHERE C = $3"},
+        {"SELECT '?' || ? FROM \"Odd?\" WHERE x = 'it''s ?' AND y = ?",
+         "SELECT '?' || $1 FROM \"Odd?\" WHERE x = 'it''s ?' AND y = $2"},
+    };
+    for (const auto& [sql, numbered] : cases)
+        EXPECT_EQ(NumberedMarkers(sql), numbered) << sql;
+}
+
+// Texts that a careless escape or a NULL mix-up would change on the way in or out, through the
+// row statement on both engines and through COPY on the server.
+TEST_P(EngineTest, RowsGoInAndComeOutUnchanged) {
+    Exec("CREATE TABLE Scratch (Way BIGINT, T VARCHAR(200), N BIGINT, D DOUBLE PRECISION)");
+    const QString texts[] = {QString(), QStringLiteral(""),
+                             QStringLiteral("탭\t과 \\역슬래시\n줄\r끝"), QStringLiteral("\\N"),
+                             QStringLiteral("'따옴표' ?")};
+    const qint64 numbers[] = {0, -1, std::numeric_limits<qint64>::max(), 1000000, 42};
+    const double fractions[] = {0.1, -2.5, 1e6, 1e-7, 101};
+    RowStatement insert(dm_.Database(), "INSERT INTO Scratch (Way, T, N, D) VALUES (?, ?, ?, ?)");
+    ASSERT_TRUE(insert.Prepared()) << insert.Error().toStdString();
+    ServerRowCopy copy(dm_.Database(), "Scratch (Way, T, N, D)");
+    EXPECT_EQ(copy.Usable(), GetParam() == StoreEngine::Postgres);
+    for (int i = 0; i < 5; ++i) {
+        insert.BindInt(1, 1);
+        insert.BindText(2, texts[i]);
+        insert.BindInt(3, numbers[i]);
+        insert.BindDouble(4, fractions[i]);
+        ASSERT_TRUE(insert.Run()) << insert.Error().toStdString();
+        copy.Int(2);
+        copy.Text(texts[i]);
+        copy.Int(numbers[i]);
+        copy.Double(fractions[i]);
+        copy.EndRow();
+    }
+    QString why;
+    if (copy.Usable()) ASSERT_TRUE(copy.Send(&why)) << why.toStdString();
+    RowStatement read(dm_.Database(), "SELECT T, N, D FROM Scratch WHERE Way = ? ORDER BY N");
+    for (const int way : {1, 2}) {
+        if (way == 2 && !copy.Usable()) break;
+        read.BindInt(1, way);
+        std::vector<std::tuple<bool, QString, qint64, qint64>> got;
+        while (read.Step() == RowStatement::TStep::Row)
+            got.emplace_back(read.IsNull(0), read.Text(0), read.Int(1), read.Int(2));
+        ASSERT_EQ(got.size(), 5u) << way;
+        // By N: -1, 0, 42, 1000000, max.
+        const int order[] = {1, 0, 4, 3, 2};
+        for (int k = 0; k < 5; ++k) {
+            const int i = order[k];
+            EXPECT_EQ(std::get<0>(got[k]), texts[i].isNull()) << way << " " << i;
+            EXPECT_EQ(std::get<1>(got[k]), texts[i]) << way << " " << i;
+            EXPECT_EQ(std::get<2>(got[k]), numbers[i]) << way << " " << i;
+            EXPECT_EQ(std::get<3>(got[k]), qint64(fractions[i])) << way << " " << i;
+        }
+    }
+}
+
+// A refused statement or copy inside a transaction leaves the rows before it and lets the
+// rows after it be stored, as SQLite does by itself.
+TEST_P(EngineTest, ARefusalInsideATransactionSpoilsNothingElse) {
+    Exec("CREATE TABLE Scratch (K BIGINT PRIMARY KEY)");
+    ASSERT_TRUE(dm_.Database().transaction());
+    RowStatement insert(dm_.Database(), "INSERT INTO Scratch (K) VALUES (?)");
+    for (const auto& [key, stored] : {std::pair{1, true}, {1, false}, {2, true}}) {
+        insert.BindInt(1, key);
+        EXPECT_EQ(insert.RunAlone(), stored) << key;
+    }
+    ServerRowCopy copy(dm_.Database(), "Scratch (K)");
+    if (copy.Usable()) {
+        for (const int key : {3, 2}) {
+            copy.Int(key);
+            copy.EndRow();
+        }
+        QString why;
+        EXPECT_FALSE(copy.Send(&why));
+        EXPECT_FALSE(why.isEmpty());
+        copy.Int(4);
+        copy.EndRow();
+        EXPECT_TRUE(copy.Send(&why)) << why.toStdString();
+    }
+    insert.BindInt(1, 5);
+    EXPECT_TRUE(insert.RunAlone());
+    ASSERT_TRUE(dm_.Database().commit());
+    QSqlQuery q(dm_.Database());
+    ASSERT_TRUE(q.exec("SELECT SUM(K) FROM Scratch") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), copy.Usable() ? 1 + 2 + 4 + 5 : 1 + 2 + 5);
 }
 
 TEST(FieldCheck, TableOfCases) {

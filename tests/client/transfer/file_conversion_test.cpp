@@ -324,14 +324,34 @@ TEST_F(FileConversionTest, TheWaitWindowCountsAndItsCancelLeavesTheTableAsItWas)
     EXPECT_TRUE(counted);
 }
 
-TEST_F(FileConversionTest, ARowTheStoreRefusesIsListedAndTheOthersStay) {
+// A server takes the rows a thousand at a time; a row it refuses must still be the only one
+// left out, listed in its place in the file, and the numbers of the others must run on.
+TEST_F(FileConversionTest, ARowTheStoreRefusesIsListedInItsPlaceAndTheOthersStay) {
     const int batch = AddBatch(1, "2026-12-13");
-    FailWhen("INSERT", "Apt2", "NEW.Dong = '103'");
-    const QString path = WriteFile(Household("101", "11", "123-45-678901", "1000") + "\r\n" +
-                                   Household("103", "11", "123-45-678901", "1000") + "\r\n");
-    const TImportOutcome outcome = Import(batch, path, Layout(0));
-    EXPECT_EQ(outcome.stored, 1);
-    EXPECT_TRUE(ErrorFileText().endsWith(QStringLiteral("   오류 : 알수없는 오류\r\n")));
+    FailWhen("INSERT", "Apt2", "NEW.Dong IN ('3', '1500', '2500')");
+    QByteArray file;
+    for (int i = 1; i <= 2500; ++i)
+        file += Household(QString::number(i), i == 1200 ? "1A" : "11", "123-45-678901", "1000") +
+                "\r\n";
+    const TImportOutcome outcome = Import(batch, WriteFile(file), Layout(0));
+    EXPECT_EQ(outcome.stored, 2496);
+    EXPECT_EQ(outcome.rejected, 4);
+    const QString listed = ErrorFileText();
+    const QStringList reasons = {QStringLiteral("알수없는 오류"), QStringLiteral("은행코드 오류"),
+                                 QStringLiteral("알수없는 오류"), QStringLiteral("알수없는 오류")};
+    qsizetype at = 0;
+    for (const QString dong : {"3", "1200", "1500", "2500"}) {
+        at = listed.indexOf(QString::fromLatin1(Pad(dong, 4) + "1203"), at);
+        EXPECT_GE(at, 0) << dong.toStdString();
+    }
+    for (const QString& reason : reasons)
+        EXPECT_TRUE(listed.contains(QStringLiteral("   오류 : ") + reason + "\r\n"));
+    EXPECT_EQ(Rows(batch), 2496);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(DISTINCT DataNo) * 10000 + MAX(DataNo) FROM "
+                                    "Apt2 WHERE AptID = %1")
+                         .arg(batch))
+                  .toInt(),
+              2496 * 10000 + 2496);
     EXPECT_TRUE(log_.join('\n').contains(QStringLiteral("injected failure")));
 }
 
