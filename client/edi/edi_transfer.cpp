@@ -4,13 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
 
 #include "client/data/codes.h"
 #include "client/data/store_transaction.h"
 #include "client/edi/send_builder.h"
 #include "client/edi/send_journal.h"
 #include "client/transfer/money.h"
+#include "client/transfer/send_guard.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/fs/fs.h"
 #include "platform/process/crash_point.h"
@@ -201,9 +205,19 @@ bool EdiTransfer::Build() {
         ctx_.Log(OpenBatchesLeftOutMessage(left_out_).replace(u'\r', u' '), true);
         ctx_.messages.InfoBox(OpenBatchesLeftOutMessage(left_out_));
     }
+    // The batches go into the document only once this desk holds them: another desk sharing
+    // the tables neither sends them too nor changes them under the document.
+    const std::optional<std::vector<int>> claimed = ClaimReadyBatches(journal);
+    if (!claimed) return false;
     const TBuildResult built =
         BuildSendDocuments({ctx_.data, paths_.SendFolder, login_id_, Now(),
-                            [this](const TEdiInfo& i) { AddLine(i); }, left_out_});
+                            [this](const TEdiInfo& i) { AddLine(i); }, left_out_, claimed});
+    std::vector<int> unused = *claimed;
+    if (built.outcome != TBuildOutcome::Failed)
+        std::erase_if(unused, [&built](int id) {
+            return std::find(built.batches.begin(), built.batches.end(), id) != built.batches.end();
+        });
+    journal.Release(unused);
     if (built.outcome == TBuildOutcome::Failed) {
         build_failed_ = true;
         ctx_.Log(Caption() + Text(" 송신 자료 생성 실패: ") + built.failure, true);
@@ -218,6 +232,39 @@ bool EdiTransfer::Build() {
         return false;
     }
     return true;
+}
+
+std::optional<std::vector<int>> EdiTransfer::ClaimReadyBatches(SendJournal& journal) {
+    std::vector<int> ready;
+    QSqlQuery q(ctx_.data.Database());
+    if (q.exec(QStringLiteral("SELECT AptID FROM Apt1 WHERE State = %1 ORDER BY AptID")
+                   .arg(kStateReady)))
+        while (q.next())
+            if (const int id = q.value(0).toInt();
+                std::find(left_out_.begin(), left_out_.end(), id) == left_out_.end())
+                ready.push_back(id);
+    std::vector<SendJournal::THeldBatch> held;
+    QString error;
+    std::optional<std::vector<int>> claimed =
+        q.lastError().isValid() ? std::nullopt : journal.Claim(ready, Now(), &held, &error);
+    if (!claimed) {
+        if (error.isEmpty()) error = q.lastError().text();
+        build_failed_ = true;
+        ctx_.Log(Caption() + Text(" 송신할 자료를 잡을 수 없습니다: ") + error, true);
+        SetStatus(Text("송신 자료 생성중 오류가 발생하였습니다."), true);
+        ctx_.messages.ErrorBox(Text("송신 자료 생성중 오류가 발생하였습니다.\r\r") +
+                               StoreFailureInKorean(error, paths_.DataFolder));
+        return std::nullopt;
+    }
+    if (!held.empty()) {
+        QStringList lines;
+        for (const SendJournal::THeldBatch& h : held)
+            lines << HeldElsewhereMessage(h.aptId, h.desk);
+        const QString message = lines.join(u'\r') + Text("\r\r이 자료는 이번 송신에서 뺐습니다.");
+        ctx_.Log(QString(message).replace(u'\r', u' '), true);
+        ctx_.messages.InfoBox(message);
+    }
+    return claimed;
 }
 
 bool EdiTransfer::FaultQuestion() {
@@ -265,6 +312,7 @@ bool EdiTransfer::JournalSend() {
         platform::process::CrashPoint("after-journal");
         return true;
     }
+    journal.Release(built_batches_);
     ctx_.Log(Text("송신 기록을 남길 수 없어 송신하지 않았습니다: ") + error, true);
     SetStatus(Text("송신 기록을 남길 수 없어 송신하지 않았습니다."), true);
     return false;

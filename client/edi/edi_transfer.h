@@ -103,6 +103,9 @@ private:
     void ApplyLeftovers();
     void Notify();
     bool Build();
+    // Claims the ready batches not left out for this desk; nothing when the store failed
+    // (the user was told).
+    std::optional<std::vector<int>> ClaimReadyBatches(SendJournal& journal);
     bool Transfer();
     bool MarkSent();
     void Apply();

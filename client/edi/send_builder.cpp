@@ -101,8 +101,12 @@ QString CollectionAccount(TDM1& data, int aptId) {
     return q.value(0).toString();
 }
 
-// The ready batches in document order, less those left out.
-std::vector<ReadyBatch> ReadyBatches(TDM1& data, const std::vector<int>& excluded) {
+// The ready batches in document order, less those left out and those not claimed.
+std::vector<ReadyBatch> ReadyBatches(TDM1& data, const std::vector<int>& excluded,
+                                     const std::optional<std::vector<int>>& claimed) {
+    auto holds = [](const std::vector<int>& ids, int id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
     std::vector<ReadyBatch> batches;
     QSqlQuery q(data.Database());
     if (!q.exec(QStringLiteral("SELECT GiganID, IcheDate, AptID FROM Apt1 WHERE State = 1 "
@@ -111,7 +115,7 @@ std::vector<ReadyBatch> ReadyBatches(TDM1& data, const std::vector<int>& exclude
         throw Failure{QStringLiteral("송신대기 자료를 읽을 수 없습니다: ") + q.lastError().text()};
     while (q.next()) {
         const int aptId = q.value(2).toInt();
-        if (std::find(excluded.begin(), excluded.end(), aptId) != excluded.end()) continue;
+        if (holds(excluded, aptId) || (claimed && !holds(*claimed, aptId))) continue;
         batches.push_back({q.value(0).toString(), q.value(1).toString(), aptId});
     }
     if (q.lastError().isValid())
@@ -198,7 +202,7 @@ TBuildResult BuildSendDocuments(const TSendBuild& build) {
     std::vector<TEdiInfo> lines;
     StoreTransaction tx(data.Database());
     try {
-        batches = ReadyBatches(data, build.excluded);
+        batches = ReadyBatches(data, build.excluded, build.claimed);
         if (batches.empty()) return {TBuildOutcome::NothingReady, {}, {}};
         if (!tx.Active()) throw Failure{tx.Error()};
         const Institution header = FindInstitution(data, batches.front().giganId);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "client/data/data_module.h"
@@ -37,6 +38,8 @@ struct TSendBuild {
     EdiInfoSink line;  // one grid line per batch
     // Ready batches left out of this document (their last send may have reached the host).
     std::vector<int> excluded = {};
+    // When given, the only batches the document may hold: those this desk claimed for it.
+    std::optional<std::vector<int>> claimed = std::nullopt;
 };
 
 TBuildResult BuildSendDocuments(const TSendBuild& build);

@@ -3,12 +3,14 @@
 #include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <algorithm>
 
 #include "client/data/codes.h"
 #include "client/data/data_module.h"
 #include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/main/message_service.h"
+#include "client/transfer/send_guard.h"
 #include "client/transfer/sql_steps.h"
 
 namespace wardbank {
@@ -92,9 +94,67 @@ bool SendJournal::Ready(QString* error) {
     return ready_;
 }
 
+bool SendJournal::ClaimOne(int aptId, const QDateTime& time, QString* error) {
+    const std::optional<int> added = RunChange(
+        data_.Database(),
+        QStringLiteral("INSERT INTO SendClaim (AptID, Desk, Time) VALUES (?, ?, ?) ON CONFLICT "
+                       "(AptID) DO NOTHING"),
+        {aptId, desk_, Stamp(time)}, error);
+    if (!added) return false;
+    return *added == 1 || ClaimHolder(aptId) == desk_;
+}
+
+std::optional<std::vector<int>> SendJournal::Claim(const std::vector<int>& batches,
+                                                   const QDateTime& time,
+                                                   std::vector<THeldBatch>* heldElsewhere,
+                                                   QString* error) {
+    if (!Ready(error)) return std::nullopt;
+    std::vector<int> order = batches;
+    // One order for every desk, so two desks holding header rows never wait on each other.
+    std::sort(order.begin(), order.end());
+    std::vector<int> claimed;
+    StoreTransaction tx(data_.Database());
+    if (!tx.Active()) {
+        if (error) *error = tx.Error();
+        return std::nullopt;
+    }
+    for (int id : order) {
+        // Holds the header until the claim is committed; a batch no longer ready is left.
+        const std::optional<int> ready =
+            RunChange(data_.Database(),
+                      QStringLiteral("UPDATE Apt1 SET State = State WHERE AptID = ? AND State = ?"),
+                      {id, int(kStateReady)}, error);
+        if (!ready) return std::nullopt;
+        if (*ready == 0) continue;
+        QString failure;
+        if (ClaimOne(id, time, &failure)) {
+            claimed.push_back(id);
+        } else if (!failure.isEmpty()) {
+            if (error) *error = failure;
+            return std::nullopt;
+        } else if (heldElsewhere) {
+            heldElsewhere->push_back({id, ClaimHolder(id)});
+        }
+    }
+    if (!tx.Commit()) {
+        if (error) *error = tx.Error();
+        return std::nullopt;
+    }
+    return claimed;
+}
+
+void SendJournal::Release(const std::vector<int>& batches) {
+    if (!Ready()) return;
+    for (int id : batches)
+        RunStatement(data_.Database(),
+                     QStringLiteral("DELETE FROM SendClaim WHERE AptID = ? AND Desk = ?"),
+                     {id, desk_}, nullptr);
+}
+
 bool SendJournal::Begin(const std::vector<int>& batches, const QString& digest,
                         const QDateTime& time, QString* error) {
     if (!Ready(error)) return false;
+    int refused = 0;
     {
         StoreTransaction tx(data_.Database());
         if (!tx.Active()) {
@@ -103,11 +163,14 @@ bool SendJournal::Begin(const std::vector<int>& batches, const QString& digest,
         }
         bool ok = true;
         for (int id : batches) {
+            QString failure;
+            ok = ClaimOne(id, time, &failure);
+            if (!ok) {
+                if (failure.isEmpty()) refused = id;
+                if (error) *error = failure;
+                break;
+            }
             ok = RunStatement(data_.Database(),
-                              QStringLiteral("INSERT INTO SendClaim (AptID, Desk, Time) VALUES "
-                                             "(?, ?, ?)"),
-                              {id, desk_, Stamp(time)}, error) &&
-                 RunStatement(data_.Database(),
                               QStringLiteral("INSERT INTO SendJournal (AptID, Digest, Time, "
                                              "State) VALUES (?, ?, ?, 'sending')"),
                               {id, digest, Stamp(time)}, error);
@@ -117,17 +180,7 @@ bool SendJournal::Begin(const std::vector<int>& batches, const QString& digest,
         if (ok && error) *error = tx.Error();
     }
     // Undone as a whole; when another desk holds a batch, that is the reason to tell.
-    for (int id : batches) {
-        const QString holder = ClaimHolder(id);
-        if (holder.isEmpty()) continue;
-        if (error)
-            *error = QStringLiteral(
-                         "자료번호 %1은(는) 다른 자리(%2)에서 송신하고 있거나 송신 "
-                         "결과를 확인할 자료입니다.")
-                         .arg(id)
-                         .arg(holder);
-        break;
-    }
+    if (refused != 0 && error) *error = HeldElsewhereMessage(refused, ClaimHolder(refused));
     return false;
 }
 
@@ -170,6 +223,15 @@ std::vector<int> SendJournal::OpenBatches() {
     return ids;
 }
 
+void SendJournal::ReleaseClaimsWithoutSend() {
+    RunStatement(data_.Database(),
+                 QStringLiteral("DELETE FROM SendClaim WHERE Desk = ? AND NOT EXISTS (SELECT 1 "
+                                "FROM SendJournal j WHERE j.AptID = SendClaim.AptID AND j.Id = "
+                                "(SELECT MAX(Id) FROM SendJournal k WHERE k.AptID = j.AptID) AND "
+                                "j.State IN ('sending', 'unclear'))"),
+                 {desk_}, nullptr);
+}
+
 std::vector<int> SendJournal::RecoverInterrupted(const QDateTime& time) {
     std::vector<int> interrupted;
     for (const TJournalEntry& e : OpenEntries()) {
@@ -178,6 +240,7 @@ std::vector<int> SendJournal::RecoverInterrupted(const QDateTime& time) {
         const QString holder = ClaimHolder(e.aptId);
         if (holder.isEmpty() || holder == desk_) interrupted.push_back(e.aptId);
     }
+    ReleaseClaimsWithoutSend();
     if (interrupted.empty()) return interrupted;
     StoreTransaction tx(data_.Database());
     if (!tx.Active() || !Close(interrupted, TJournalState::Unclear, time, nullptr) || !tx.Commit())

@@ -50,10 +50,25 @@ public:
     // first; false with the database's words when they cannot be made.
     bool Ready(QString* error = nullptr);
 
+    // Before a send document is built: claims for this desk each batch that is still ready
+    // and not claimed by another desk, committed on its own. The batch's header row is held
+    // while it is claimed, so a change another desk makes to the batch either comes before
+    // (and is in the document) or finds the claim and is refused. Returns the batches claimed;
+    // the others go into heldElsewhere with the desk that has them. Nothing on a store failure
+    // (error says why).
+    struct THeldBatch {
+        int aptId;
+        QString desk;
+    };
+    std::optional<std::vector<int>> Claim(const std::vector<int>& batches, const QDateTime& time,
+                                          std::vector<THeldBatch>* heldElsewhere, QString* error);
+    // Gives up this desk's claims on the batches, when nothing of them is going to be sent.
+    void Release(const std::vector<int>& batches);
+
     // Adds an entry for each batch, committed on its own (call it outside any transaction).
-    // Each batch is claimed for this desk at the same time: when another desk sharing the
-    // tables has claimed one of them, nothing is added and the error names that desk, so a
-    // batch never goes out from two desks.
+    // Each batch must be claimed for this desk (a batch not claimed yet is claimed now): when
+    // another desk sharing the tables has claimed one of them, nothing is added and the error
+    // names that desk, so a batch never goes out from two desks.
     bool Begin(const std::vector<int>& batches, const QString& digest, const QDateTime& time,
                QString* error);
     // Adds the closing entries; inside the caller's transaction when there is one. Every state
@@ -67,7 +82,8 @@ public:
     std::vector<TJournalEntry> OpenEntries();
     // At start-up: every batch this desk left "sending" belonged to a run that ended before
     // its entry was closed; it becomes "unclear". Another desk's sends are left alone: they may
-    // be going out now. Returns those batches.
+    // be going out now. Claims this desk left without a "sending" entry belonged to a run that
+    // ended before it sent anything; they are given up. Returns the unclear batches.
     std::vector<int> RecoverInterrupted(const QDateTime& time);
 
     // The user's decision on an open batch, whatever state it is in now: delivered puts the
@@ -87,6 +103,11 @@ public:
 private:
     // The desk holding a claim on the batch; empty when none does.
     QString ClaimHolder(int aptId);
+    // Inside a transaction: claims one batch for this desk unless another desk has it;
+    // true when this desk holds it afterwards.
+    bool ClaimOne(int aptId, const QDateTime& time, QString* error);
+    // Claims of this desk whose batch has no open send: their run ended before sending.
+    void ReleaseClaimsWithoutSend();
 
     TDM1& data_;
     QString desk_;

@@ -30,7 +30,10 @@ BatchDetail::BatchDetail(TransferContext context, int aptId, qint64 amountLimit)
                       [data = &context.data](const QString& code) {
                           return !code.isEmpty() && !data->BankName(code).isNull();
                       },
-                      [this] { return MayChange(); }}) {}
+                      [this] { return MayChange(); },
+                      [this](QString* detail) {
+                          return HoldBatchesForChange(ctx_.data, {apt_id_}, detail);
+                      }}) {}
 
 void BatchDetail::Open(TDetailSort sort) {
     caption_ = Text("아파트뱅킹-이체자료");
@@ -103,7 +106,14 @@ bool BatchDetail::Save() {
     const auto amount = CheckedAmount(ctx_.messages, pending_amount_, AmountLimit());
     if (!amount || !MayChange()) return false;
     QString detail;
-    if (!rows_.StoreCurrentAmount(*amount, &detail)) {
+    const TChangeOutcome outcome = rows_.StoreCurrentAmount(*amount, &detail);
+    if (TellChangeRefused(ctx_.messages, outcome, detail)) {
+        // What the other desk stored is shown; the edit ends there.
+        editing_ = false;
+        rows_.Reload();
+        return false;
+    }
+    if (outcome != TChangeOutcome::Done) {
         ctx_.Log(caption_ + QStringLiteral(" 저장 실패: ") + detail, true);
         ctx_.messages.InfoBox(QString::fromUtf8(kMissingFieldMessage));
         return false;

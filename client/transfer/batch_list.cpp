@@ -232,22 +232,38 @@ bool BatchList::Save() {
     const bool dateChanged = newDate != row->IcheEDate;
     QString detail;
     StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active();
+    TChangeOutcome outcome = tx.Active() ? HoldBatchesForChange(ctx_.data, {row->AptID}, &detail)
+                                         : TChangeOutcome::Failed;
+    // The header only while it is as this desk read it: another desk's edit is not overwritten.
+    if (outcome == TChangeOutcome::Done) {
+        const std::optional<int> changed = RunChange(
+            ctx_.data.Database(),
+            QStringLiteral("UPDATE Apt1 SET IcheDate = ?, IcheEDate = ?, Bigo = ?, MoBankNo = ? "
+                           "WHERE AptID = ? AND State = ? AND COALESCE(IcheEDate, '') = ? AND "
+                           "COALESCE(Bigo, '') = ?"),
+            {newDate, newDate, pending_bigo_, CollectionAccount(), row->AptID, row->State,
+             AsReadText(row->IcheEDate), AsReadText(row->Bigo)},
+            &detail);
+        outcome = !changed        ? TChangeOutcome::Failed
+                  : *changed == 0 ? TChangeOutcome::ChangedElsewhere
+                                  : TChangeOutcome::Done;
+    }
     // Rows the bank already processed normally keep the date they were sent with.
-    if (ok && dateChanged)
-        ok = RunStatement(ctx_.data.Database(),
-                          QStringLiteral("UPDATE Apt2 SET IcheDate = ? WHERE AptID = ? AND "
-                                         "(ResultID IS NULL OR ResultID <> ?)"),
-                          {newDate, row->AptID, QString::fromLatin1(kResultNormal)}, &detail);
-    if (ok)
-        ok = RunStatement(ctx_.data.Database(),
-                          QStringLiteral("UPDATE Apt1 SET IcheDate = ?, IcheEDate = ?, Bigo = ?, "
-                                         "MoBankNo = ? WHERE AptID = ?"),
-                          {newDate, newDate, pending_bigo_, CollectionAccount(), row->AptID},
-                          &detail);
-    if (ok) ok = tx.Commit();
-    if (!ok) {
+    if (outcome == TChangeOutcome::Done && dateChanged &&
+        !RunStatement(ctx_.data.Database(),
+                      QStringLiteral("UPDATE Apt2 SET IcheDate = ? WHERE AptID = ? AND "
+                                     "(ResultID IS NULL OR ResultID <> ?)"),
+                      {newDate, row->AptID, QString::fromLatin1(kResultNormal)}, &detail))
+        outcome = TChangeOutcome::Failed;
+    if (outcome == TChangeOutcome::Done && !tx.Commit()) outcome = TChangeOutcome::Failed;
+    if (outcome != TChangeOutcome::Done) {
         tx.Rollback();
+        if (TellChangeRefused(ctx_.messages, outcome, detail)) {
+            // What the other desk stored is shown; the edit ends there.
+            EnterBrowse();
+            Reload();
+            return false;
+        }
         ctx_.Log(Caption() + QStringLiteral(" 저장 실패: ") + detail + tx.Error(), true);
         ctx_.messages.InfoBox(QString::fromUtf8(kMissingFieldMessage));
         return false;
@@ -278,8 +294,12 @@ void BatchList::ToggleHold(int index) {
     if (!MayChangeBatches(ctx_.data, ctx_.messages, {row.AptID})) return;
     if (!ctx_.messages.AskYesNo(change->question, false)) return;
     QString detail;
-    if (!SetHeaderState(ctx_.data, BatchTables(), row.AptID, change->newState, &detail))
+    const TChangeOutcome outcome =
+        SetHeaderState(ctx_.data, BatchTables(), {row.AptID, row.State}, change->newState, &detail);
+    if (outcome == TChangeOutcome::Failed)
         ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
+    else
+        TellChangeRefused(ctx_.messages, outcome, detail);
     Reload();
 }
 
@@ -287,18 +307,27 @@ void BatchList::Delete() {
     if (!Buttons().del || rows_.empty()) return;
     // The selected batches; the current one only when none is selected (the current row may
     // stand elsewhere than the one selected).
-    std::vector<int> doomed;
+    std::vector<THeaderRead> doomed;
+    std::vector<int> ids;
     if (selection_.empty())
-        doomed.push_back(Current()->AptID);
+        doomed.push_back({Current()->AptID, Current()->State});
     else
         for (const TBatchRow& r : rows_)  // in list order, from the first batch
-            if (selection_.count(r.AptID)) doomed.push_back(r.AptID);
-    if (!MayChangeBatches(ctx_.data, ctx_.messages, doomed)) return;
+            if (selection_.count(r.AptID)) doomed.push_back({r.AptID, r.State});
+    for (const THeaderRead& h : doomed)
+        ids.push_back(h.aptId);
+    if (!MayChangeBatches(ctx_.data, ctx_.messages, ids)) return;
     if (!ConfirmHeaderDeletion(ctx_.messages, int(doomed.size()))) return;
     const bool several = doomed.size() > 1;
     QString detail;
-    if (!DeleteHeaders(ctx_, BatchTables(), Caption(), doomed, &detail)) {
-        ReportUndone(QStringLiteral("자료삭제"), detail);
+    if (const TChangeOutcome outcome =
+            DeleteHeaders(ctx_, BatchTables(), Caption(), doomed, &detail);
+        outcome != TChangeOutcome::Done) {
+        ctx_.messages.CloseWaitMessage();
+        if (outcome == TChangeOutcome::Failed)
+            ReportUndone(QStringLiteral("자료삭제"), detail);
+        else
+            TellChangeRefused(ctx_.messages, outcome, detail);
         Reload();
         return;
     }

@@ -10,6 +10,7 @@
 #include "client/data/store_transaction.h"
 #include "client/log/log.h"
 #include "client/transfer/household_file.h"
+#include "client/transfer/send_guard.h"
 #include "client/transfer/sql_steps.h"
 #include "platform/text/cp949.h"
 
@@ -104,6 +105,23 @@ TImportOutcome ConvertHouseholdFile(const TransferContext& ctx, const TImportTar
         ctx.messages.ErrorBox(StoreChangeUndoneMessage());
         outcome.status = TImportStatus::Undone;
         return outcome;
+    }
+    // Rows of a batch are added only while no desk sends it; the batch is held until the end.
+    if (target.table == QLatin1String("Apt2")) {
+        QString detail;
+        const TChangeOutcome held = HoldBatchesForChange(ctx.data, {target.aptId}, &detail);
+        if (held == TChangeOutcome::HeldElsewhere) {
+            log(QStringLiteral(" 자료변환 중단: ") + detail, true);
+            ctx.messages.InfoBox(detail);
+            outcome.status = TImportStatus::Refused;
+            return outcome;
+        }
+        if (held != TChangeOutcome::Done) {
+            ctx.Log(target.caption + QStringLiteral(" 자료변환 실패: ") + detail, true);
+            ctx.messages.ErrorBox(StoreChangeUndoneMessage());
+            outcome.status = TImportStatus::Undone;
+            return outcome;
+        }
     }
     HouseholdRowWriter writer(ctx.data.Database(), target.table, target.aptId, target.icheDate);
     HouseholdRecordReader reader(file, layout.Len);

@@ -243,25 +243,35 @@ void GroupList::ToggleHold(int index) {
     const std::optional<THoldChange> change = HoldChange(row.State.value_or(kStateHeld));
     if (!change || !ctx_.messages.AskYesNo(change->question, false)) return;
     QString detail;
-    if (!SetHeaderState(ctx_.data, GroupTables(), row.AptID, change->newState, &detail))
+    const TChangeOutcome outcome =
+        SetHeaderState(ctx_.data, GroupTables(), {row.AptID, row.State}, change->newState, &detail);
+    if (outcome == TChangeOutcome::Failed)
         ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
+    else
+        TellChangeRefused(ctx_.messages, outcome, detail);
     Reload();
 }
 
 void GroupList::Delete() {
     if (!Buttons().del || rows_.empty()) return;
     // The selected groups, or the current one when none is selected.
-    std::vector<int> doomed;
+    std::vector<THeaderRead> doomed;
     if (selection_.empty())
-        doomed.push_back(Current()->AptID);
+        doomed.push_back({Current()->AptID, Current()->State});
     else
         for (const TGroupRow& r : rows_)
-            if (selection_.count(r.AptID)) doomed.push_back(r.AptID);
+            if (selection_.count(r.AptID)) doomed.push_back({r.AptID, r.State});
     if (!ConfirmHeaderDeletion(ctx_.messages, int(doomed.size()))) return;
     const bool several = doomed.size() > 1;
     QString detail;
-    if (!DeleteHeaders(ctx_, GroupTables(), Caption(), doomed, &detail)) {
-        ReportUndone(QStringLiteral("자료삭제"), detail);
+    if (const TChangeOutcome outcome =
+            DeleteHeaders(ctx_, GroupTables(), Caption(), doomed, &detail);
+        outcome != TChangeOutcome::Done) {
+        ctx_.messages.CloseWaitMessage();
+        if (outcome == TChangeOutcome::Failed)
+            ReportUndone(QStringLiteral("자료삭제"), detail);
+        else
+            TellChangeRefused(ctx_.messages, outcome, detail);
         Reload();
         return;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/transfer/send_guard.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
@@ -30,17 +31,26 @@ struct THoldChange {
 };
 std::optional<THoldChange> HoldChange(int state);
 
-// Puts a header and all its rows into the state, in one transaction; false with the store's
-// words (nothing changed then).
-bool SetHeaderState(TDM1& data, const THeaderTables& tables, int aptId, int state, QString* detail);
+// A header as this desk read it: a change goes ahead only while its state is still this
+// (a duplicated group has none yet).
+struct THeaderRead {
+    int aptId;
+    std::optional<int> state;
+};
+
+// Puts a header and all its rows from the state read into the new one, in one transaction;
+// nothing changes unless it is Done (detail then has the store's words or the refusal).
+TChangeOutcome SetHeaderState(TDM1& data, const THeaderTables& tables, const THeaderRead& header,
+                              int state, QString* detail);
 
 // Deletes the headers and their rows in one transaction under the wait window ("자료 삭제 처리
 // 중...", stepped for each when several go), then logs the deletion line of each (caption
-// first): once the deletion is final, so the log never names a header that is still there. On
-// failure nothing is deleted or logged and detail says why; the wait window stays for the
-// caller to close either way.
-bool DeleteHeaders(const TransferContext& context, const THeaderTables& tables,
-                   const QString& caption, const std::vector<int>& aptIds, QString* detail);
+// first): once the deletion is final, so the log never names a header that is still there.
+// Unless it is Done nothing is deleted or logged and detail says why; the wait window stays
+// for the caller to close either way.
+TChangeOutcome DeleteHeaders(const TransferContext& context, const THeaderTables& tables,
+                             const QString& caption, const std::vector<THeaderRead>& headers,
+                             QString* detail);
 
 // The two questions before deleting count headers; false at the first No.
 bool ConfirmHeaderDeletion(MessageService& messages, int count);

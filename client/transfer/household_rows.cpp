@@ -150,6 +150,31 @@ void HouseholdRows::ReportUndone(const QString& what, const QString& detail) {
     ctx_.messages.ErrorBox(StoreChangeUndoneMessage());
 }
 
+void HouseholdRows::ReportNotDone(TChangeOutcome outcome, const QString& what,
+                                  const QString& detail) {
+    ctx_.messages.CloseWaitMessage();
+    if (!TellChangeRefused(ctx_.messages, outcome, detail)) ReportUndone(what, detail);
+}
+
+const TDetailRow* HouseholdRows::RowRead(int apt2Id) const {
+    for (const TDetailRow& r : rows_)
+        if (r.Apt2ID == apt2Id) return &r;
+    return nullptr;
+}
+
+TChangeOutcome HouseholdRows::ChangeInTransaction(
+    const std::function<TChangeOutcome(QString*)>& change, QString* detail) {
+    StoreTransaction tx(ctx_.data.Database());
+    TChangeOutcome outcome = tx.Active() ? TChangeOutcome::Done : TChangeOutcome::Failed;
+    if (outcome == TChangeOutcome::Done && side_.holdForChange)
+        outcome = side_.holdForChange(detail);
+    if (outcome == TChangeOutcome::Done) outcome = change(detail);
+    if (outcome == TChangeOutcome::Done && tx.Commit()) return outcome;
+    if (detail) *detail += tx.Error();
+    tx.Rollback();
+    return outcome == TChangeOutcome::Done ? TChangeOutcome::Failed : outcome;
+}
+
 void HouseholdRows::Delete() {
     if (rows_.empty()) return;
     const std::vector<int> doomed = Targets();
@@ -161,18 +186,24 @@ void HouseholdRows::Delete() {
     if (side_.mayChange && !side_.mayChange()) return;
     if (!selection_.empty()) ctx_.messages.ShowWaitMessage(Text("자료 삭제 처리 중..."));
     QString detail;
-    StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active();
-    for (int id : doomed)
-        ok = ok &&
-             RunStatement(ctx_.data.Database(),
-                          QStringLiteral("DELETE FROM %1 WHERE Apt2ID = ?").arg(side_.rowTable),
-                          {id}, &detail);
-    ok = ok && tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(QStringLiteral("자료삭제"), detail + tx.Error());
-    }
+    const TChangeOutcome outcome = ChangeInTransaction(
+        [&](QString* why) {
+            for (int id : doomed) {
+                const TDetailRow* row = RowRead(id);
+                // Only rows still as this desk read them: another desk's change is not lost.
+                const std::optional<int> gone = RunChange(
+                    ctx_.data.Database(),
+                    QStringLiteral("DELETE FROM %1 WHERE Apt2ID = ? AND COALESCE(State, 0) = ? "
+                                   "AND COALESCE(IcheMoney, 0) = ?")
+                        .arg(side_.rowTable),
+                    {id, row ? row->State : 0, row ? row->IcheMoney : 0}, why);
+                if (!gone) return TChangeOutcome::Failed;
+                if (*gone == 0) return TChangeOutcome::ChangedElsewhere;
+            }
+            return TChangeOutcome::Done;
+        },
+        &detail);
+    if (outcome != TChangeOutcome::Done) ReportNotDone(outcome, QStringLiteral("자료삭제"), detail);
     const int keep = current_;
     ClearSelection();
     Load(std::nullopt);
@@ -180,17 +211,24 @@ void HouseholdRows::Delete() {
     ctx_.messages.CloseWaitMessage();
 }
 
-bool HouseholdRows::StoreAmount(int apt2Id, qint64 amount, QString* detail) {
-    return RunStatement(
+TChangeOutcome HouseholdRows::StoreAmount(const TDetailRow& row, qint64 amount, QString* detail) {
+    const std::optional<int> changed = RunChange(
         ctx_.data.Database(),
-        QStringLiteral("UPDATE %1 SET IcheMoney = ? WHERE Apt2ID = ?").arg(side_.rowTable),
-        {amount, apt2Id}, detail);
+        QStringLiteral("UPDATE %1 SET IcheMoney = ? WHERE Apt2ID = ? AND COALESCE(State, 0) = ? "
+                       "AND COALESCE(IcheMoney, 0) = ?")
+            .arg(side_.rowTable),
+        {amount, row.Apt2ID, row.State, row.IcheMoney}, detail);
+    if (!changed) return TChangeOutcome::Failed;
+    return *changed == 0 ? TChangeOutcome::ChangedElsewhere : TChangeOutcome::Done;
 }
 
-bool HouseholdRows::StoreCurrentAmount(qint64 amount, QString* detail) {
-    if (!Current() || !StoreAmount(Current()->Apt2ID, amount, detail)) return false;
-    rows_[std::size_t(current_)].IcheMoney = amount;
-    return true;
+TChangeOutcome HouseholdRows::StoreCurrentAmount(qint64 amount, QString* detail) {
+    const TDetailRow* row = Current();
+    if (!row) return TChangeOutcome::Failed;
+    const TChangeOutcome outcome =
+        ChangeInTransaction([&](QString* why) { return StoreAmount(*row, amount, why); }, detail);
+    if (outcome == TChangeOutcome::Done) rows_[std::size_t(current_)].IcheMoney = amount;
+    return outcome;
 }
 
 void HouseholdRows::ChangeSelectionAmount() {
@@ -207,17 +245,20 @@ void HouseholdRows::ChangeSelectionAmount() {
         ctx_.messages.ShowWaitProgress(Text("이체금액 변경 처리 중..."), 0, int(targets.size()),
                                        true);
     QString detail;
-    StoreTransaction tx(ctx_.data.Database());
-    bool ok = tx.Active();
-    for (int id : targets) {
-        ok = ok && StoreAmount(id, *amount, &detail);
-        if (several) ctx_.messages.StepWaitProgress();
-    }
-    ok = ok && tx.Commit();
-    if (!ok) {
-        tx.Rollback();
-        ReportUndone(QStringLiteral("이체금액 변경"), detail + tx.Error());
-    }
+    const TChangeOutcome outcome = ChangeInTransaction(
+        [&](QString* why) {
+            for (int id : targets) {
+                const TDetailRow* target = RowRead(id);
+                const TChangeOutcome stored =
+                    target ? StoreAmount(*target, *amount, why) : TChangeOutcome::ChangedElsewhere;
+                if (stored != TChangeOutcome::Done) return stored;
+                if (several) ctx_.messages.StepWaitProgress();
+            }
+            return TChangeOutcome::Done;
+        },
+        &detail);
+    if (outcome != TChangeOutcome::Done)
+        ReportNotDone(outcome, QStringLiteral("이체금액 변경"), detail);
     ClearSelection();
     Reload();
     ctx_.messages.CloseWaitMessage();

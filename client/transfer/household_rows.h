@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/transfer/row_scan.h"
+#include "client/transfer/send_guard.h"
 #include "client/transfer/transfer_context.h"
 
 namespace wardbank {
@@ -43,6 +44,8 @@ struct THouseholdSide {
     std::function<bool(const QString&)> knownBank;
     // Asked before rows are changed; false (the user told why) stops the change.
     std::function<bool()> mayChange = {};
+    // Inside the transaction of a change: anything but Done (detail says why) stops it.
+    std::function<TChangeOutcome(QString* detail)> holdForChange = {};
 };
 
 // The amount checks of a row: above zero and within the limit. Nothing, with the user told
@@ -86,14 +89,24 @@ public:
     TDetailSort Sort() const { return sort_; }
     void SetSortQuietly(TDetailSort sort) { sort_ = sort; }
 
-    // Stores one amount; false with the store's words.
-    bool StoreAmount(int apt2Id, qint64 amount, QString* detail);
-    // The same for the current row, which shows it at once.
-    bool StoreCurrentAmount(qint64 amount, QString* detail);
-    // Reports a change of several rows that failed and was undone.
+    // Stores a new amount for the current row while it is as this desk read it, which then
+    // shows it at once; anything but Done changed nothing (detail says why).
+    TChangeOutcome StoreCurrentAmount(qint64 amount, QString* detail);
+    // Reports a change of several rows that failed and was undone, or that another desk was
+    // in the way of (the rows are read again then).
     void ReportUndone(const QString& what, const QString& detail);
+    void ReportNotDone(TChangeOutcome outcome, const QString& what, const QString& detail);
 
 private:
+    // One amount, while the row is as read (state and amount).
+    TChangeOutcome StoreAmount(const TDetailRow& row, qint64 amount, QString* detail);
+    // The row as this desk read it.
+    const TDetailRow* RowRead(int apt2Id) const;
+    // Runs a change of the rows in one transaction, with the batch held against another
+    // desk's send; the change returns anything but Done to undo it all.
+    TChangeOutcome ChangeInTransaction(const std::function<TChangeOutcome(QString*)>& change,
+                                       QString* detail);
+
     TransferContext ctx_;
     THouseholdSide side_;
     std::vector<TDetailRow> rows_;

@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 #include "client/main/message_service.h"
 #include "client/transfer/sql_steps.h"
@@ -49,6 +50,54 @@ bool MayChangeBatches(TDM1& data, MessageService& messages, const std::vector<in
     const std::vector<int> open = BatchesWithOpenSend(data, aptIds);
     if (open.empty()) return true;
     messages.InfoBox(OpenSendRefusal(open));
+    return false;
+}
+
+QString HeldElsewhereMessage(int aptId, const QString& desk) {
+    return QStringLiteral(
+               "자료번호 %1은(는) 다른 자리(%2)에서 송신하고 있거나 송신 결과를 확인할 "
+               "자료입니다.")
+        .arg(aptId)
+        .arg(desk);
+}
+
+TChangeOutcome HoldBatchesForChange(TDM1& data, std::vector<int> aptIds, QString* detail) {
+    // The same order as a send's claims, so the two never wait on each other.
+    std::sort(aptIds.begin(), aptIds.end());
+    const bool claims = data.HasTable(QString::fromLatin1(kSendClaimTable)) != false;
+    for (int id : aptIds) {
+        if (!RunChange(data.Database(),
+                       QStringLiteral("UPDATE Apt1 SET State = State WHERE AptID = ?"), {id},
+                       detail))
+            return TChangeOutcome::Failed;
+        if (!claims) continue;
+        QSqlQuery q(data.Database());
+        if (!RunStatement(q, QStringLiteral("SELECT Desk FROM SendClaim WHERE AptID = ?"), {id},
+                          detail))
+            return TChangeOutcome::Failed;
+        if (q.next()) {
+            if (detail) *detail = HeldElsewhereMessage(id, q.value(0).toString());
+            return TChangeOutcome::HeldElsewhere;
+        }
+    }
+    return TChangeOutcome::Done;
+}
+
+QString ChangedElsewhereMessage() {
+    return QStringLiteral(
+        "다른 자리에서 이 자료를 먼저 바꾸었습니다. 겹쳐 쓰지 않고 바뀐 내용을 다시 "
+        "읽었습니다.\r\r화면의 내용을 확인한 뒤 다시 하십시오.");
+}
+
+bool TellChangeRefused(MessageService& messages, TChangeOutcome outcome, const QString& detail) {
+    if (outcome == TChangeOutcome::ChangedElsewhere) {
+        messages.InfoBox(ChangedElsewhereMessage());
+        return true;
+    }
+    if (outcome == TChangeOutcome::HeldElsewhere) {
+        messages.InfoBox(detail);
+        return true;
+    }
     return false;
 }
 

@@ -23,6 +23,13 @@ bool RunStatement(QSqlDatabase db, const QString& sql, const QVariantList& value
     return RunStatement(query, sql, values, error);
 }
 
+std::optional<int> RunChange(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                             QString* error) {
+    QSqlQuery query(db);
+    if (!RunStatement(query, sql, values, error)) return std::nullopt;
+    return query.numRowsAffected();
+}
+
 void PutField(QSqlRecord& record, const char* name, const QVariant& value) {
     QSqlField field(QString::fromLatin1(name));
     field.setValue(value);

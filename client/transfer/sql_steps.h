@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace wardbank {
@@ -17,6 +18,10 @@ namespace wardbank {
 bool RunStatement(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error);
 // The same for a statement whose result is not read.
 bool RunStatement(QSqlDatabase db, const QString& sql, const QVariantList& values, QString* error);
+
+// Runs a change of rows; how many rows it changed, or nothing on failure (error filled).
+std::optional<int> RunChange(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                             QString* error);
 
 // A record of named values, as TDM1::InsertChecked takes it.
 QSqlRecord MakeRecord(std::initializer_list<std::pair<const char*, QVariant>> fields);
