@@ -758,14 +758,19 @@ TReceiveResult ProcessReceivedFiles(const TReceiveProcessing& p) {
         // A document applied before (the program ended before it was put aside, or the host
         // handed it out again) is put aside without being applied a second time.
         const QString digest = ok ? DocumentDigest(bytes) : QString();
-        const bool again = ok && journal.WasApplied(digest);
+        bool again = ok && journal.WasApplied(digest);
+        if (!again && ok) {
+            platform::process::CrashPoint("before-apply");
+            ok = ApplyDocument(p, name, bytes, digest, &failure);
+            // Another desk sharing the tables applied the same answer in the same moment: its
+            // digest went in first and this desk's attempt was undone whole.
+            again = !ok && journal.WasApplied(digest);
+            ok = ok || again;
+        }
         if (again) {
             p.messages.InfoBox(AlreadyAppliedMessage(name));
             if (p.log)
                 p.log(Text("이미 반영한 수신 자료를 다시 반영하지 않았습니다: ") + name, true);
-        } else if (ok) {
-            platform::process::CrashPoint("before-apply");
-            ok = ApplyDocument(p, name, bytes, digest, &failure);
         }
         if (!ok) {
             if (p.log) p.log(Text("수신 자료 처리 실패: ") + failure, true);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "client/edi/received_documents.h"
 #include "client/edi/send_builder.h"
 #include "client/edi/send_journal.h"
 #include "client/transfer/batch_detail.h"
@@ -252,6 +253,68 @@ TEST_F(DesksTest, ASendAndAnEditRacingNeverLeaveTheDocumentAndTheTablesApart) {
     // may also answer "busy", which changes nothing either.
     if (OnServerEngine()) EXPECT_EQ(done + refused, kRounds);
     std::printf("edits stored %d, refused while held %d of %d\n", done, refused, kRounds);
+}
+
+// Both desks received the bank's same answer and apply it at the same moment, 200 times: it
+// counts once, and the desk that came second says so instead of failing.
+TEST_F(DesksTest, TheSameAnswerAppliedFromTwoDesksAtOnceCountsOnce) {
+    ASSERT_TRUE(SendJournal(dm_).Ready());
+    const QString address = wbtest::StoreAddress(dm_);
+    constexpr int kRounds = 200;
+    std::barrier together(3);  // the two desks and this thread, which lays out each round
+    std::vector<char> failed[2] = {std::vector<char>(kRounds), std::vector<char>(kRounds)};
+    auto desk = [&](int i) {
+        TDM1 data;
+        const bool open = wbtest::OpenStoreAt(data, address, nullptr);
+        ScriptedMessages messages;
+        const QString recv = folder_ + QStringLiteral("Recv%1/").arg(i);
+        for (int round = 0; round < kRounds; ++round) {
+            together.arrive_and_wait();  // the batch is sent and the answer waits at both
+            const TReceiveResult result = open ? ProcessReceivedFiles({data,
+                                                                       messages,
+                                                                       recv,
+                                                                       QDate(2026, 12, 14),
+                                                                       [](const TEdiInfo&) {},
+                                                                       nullptr,
+                                                                       {},
+                                                                       {}})
+                                               : TReceiveResult{};
+            failed[i][round] = !open || result.failed || QFile::exists(recv + "AP400");
+            together.arrive_and_wait();
+        }
+    };
+    std::thread first(desk, 0), second(desk, 1);
+    for (int round = 0; round < kRounds; ++round) {
+        const int aptId = 1000 + round;
+        Exec(QStringLiteral("INSERT INTO Apt1 (AptID, GiganID, IcheDate, State, TotNo) VALUES "
+                            "(%1, 'APT0001', '2026-12-13', 2, 2)")
+                 .arg(aptId));
+        AddRow(aptId, "101", "1203", 10000);
+        AddRow(aptId, "101", "1204", 20000, "35");
+        // The same bytes at both desks; each round's answer is its own document.
+        const std::string answer =
+            wbtest::Ap400Head("APT0001", "20261213", aptId) +
+            wbtest::Ap400Row("푸른마을", "1단지", "101", "1203", "11", 10000, "Y", "0000") +
+            wbtest::Ap400Row("푸른마을", "1단지", "101", "1204", "35", 20000, "N", "0001") +
+            wbtest::Trailer();
+        for (const char* recv : {"Recv0/", "Recv1/"}) {
+            QDir().mkpath(folder_ + recv);
+            QFile f(folder_ + recv + "AP400");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(answer.data(), qint64(answer.size()));
+        }
+        together.arrive_and_wait();
+        together.arrive_and_wait();
+    }
+    first.join();
+    second.join();
+    for (int round = 0; round < kRounds; ++round)
+        EXPECT_FALSE(failed[0][round] || failed[1][round]) << "round " << round;
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ReceivedJournal").toInt(), kRounds);
+    // Every batch counted its two rows once: one transferred, one refused.
+    EXPECT_EQ(Column("SELECT DISTINCT E1TotNo||'/'||E1TotMon||'/'||E1SucNo||'/'||State FROM Apt1 "
+                     "WHERE AptID >= 1000"),
+              QStringList{"2/30000/1/3"});
 }
 
 }  // namespace
