@@ -24,6 +24,7 @@ std::span<const TCliCommand> Commands() {
         {"unclear", "unclear", &RunUnclear},
         {"resolve", "resolve BATCH-AptID delivered|undelivered", &RunResolve},
         {"migrate", "migrate --to CONNECTION", &RunMigrate},
+        {"connect", "connect --to CONNECTION", &RunConnect},
     };
     return commands;
 }
