@@ -108,9 +108,18 @@ protected:
                Ap400Row("", "", "101", "103", "35", 30000, "Y", "0000") + Trailer();
     }
     QString States() {
+        // The rows' states batch by batch, put together here alike on both engines.
+        QStringList rows;
+        QString batch;
+        QSqlQuery q(dm_.Database());
+        q.exec("SELECT AptID, State FROM Apt2 ORDER BY AptID, Apt2ID");
+        while (q.next()) {
+            if (q.value(0).toString() != batch) rows << QString();
+            batch = q.value(0).toString();
+            rows.back() += q.value(1).toString();
+        }
         return Column("SELECT AptID||':'||State FROM Apt1 ORDER BY AptID").join(' ') + " / " +
-               Column("SELECT GROUP_CONCAT(State, '') FROM Apt2 GROUP BY AptID ORDER BY AptID")
-                   .join(' ');
+               rows.join(' ');
     }
     QString FirstTotals() {
         return Scalar(QStringLiteral("SELECT E1TotNo||'|'||E1JunNo||'|'||E1SucNo FROM Apt1 WHERE "
