@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/data/row_statement.h"
+#include "client/data/store_engine.h"
 #include "client/data/store_transaction.h"
 #include "client/log/text.h"
 #include "client/transfer/sql_steps.h"
@@ -123,23 +124,21 @@ std::vector<ReadyBatch> ReadyBatches(TDM1& data, const std::vector<int>& exclude
     return batches;
 }
 
-// The rows of the batches, read and renumbered through the store's own handle: a document of
-// a hundred thousand rows is written row by row.
+// The rows of the batches, read through the store's own handle: a document of a hundred
+// thousand rows is written row by row. The rows take their numbers afterwards: on SQLite a
+// batch at a time along its index, on a server all batches in one statement, which then
+// visits each page of the table once instead of once for every batch.
 class RowWriter {
 public:
     explicit RowWriter(TDM1& data)
-        : read_(data.Database(),
+        : data_(data),
+          read_(data.Database(),
                 "SELECT DataNo, BankCode, BankNo, AptName, DanJi, Dong, Ho, NabBuName, IcheMoney "
-                "FROM Apt2 WHERE AptID = ? ORDER BY Apt2ID"),
-          renumber_(data.Database(),
-                    "UPDATE Apt2 SET DataNo = ? + r.n, IcheDate = ? FROM (SELECT Apt2ID AS id, "
-                    "row_number() OVER (ORDER BY Apt2ID) AS n FROM Apt2 WHERE AptID = ?) AS r "
-                    "WHERE Apt2.Apt2ID = r.id") {
+                "FROM Apt2 WHERE AptID = ? ORDER BY Apt2ID") {
         if (!read_.Prepared()) throw Failure{read_.Error()};
-        if (!renumber_.Prepared()) throw Failure{renumber_.Error()};
     }
 
-    // Writes the rows of one batch and renumbers them from firstNumber; adds to the counts.
+    // Writes the rows of one batch, to be numbered from firstNumber; adds to the counts.
     void Write(const ReadyBatch& batch, qint64 firstNumber, std::string& out, qint64& rows,
                qint64& amount) {
         read_.BindInt(1, batch.aptId);
@@ -171,17 +170,55 @@ public:
             amount += money;
         }
         if (step == RowStatement::TStep::Failed) throw Failure{read_.Error()};
-        // The rows take their numbers within the block and the batch's transfer date.
-        renumber_.BindInt(1, firstNumber - 1);
-        if (batch.icheDate.isEmpty())
-            renumber_.BindNull(2);
-        else
-            renumber_.BindText(2, batch.icheDate);
-        renumber_.BindInt(3, batch.aptId);
-        if (!renumber_.Run()) throw Failure{renumber_.Error()};
+        numbering_.push_back({batch.aptId, firstNumber - 1, batch.icheDate});
+    }
+
+    // The rows take their numbers within their block and their batch's transfer date.
+    void Renumber() {
+        if (numbering_.empty()) return;
+        if (EngineOf(data_.Database()) == StoreEngine::Postgres) return RenumberAtOnce();
+        RowStatement renumber(data_.Database(),
+                              "UPDATE Apt2 SET DataNo = ? + r.n, IcheDate = ? FROM (SELECT Apt2ID "
+                              "AS id, row_number() OVER (ORDER BY Apt2ID) AS n FROM Apt2 WHERE "
+                              "AptID = ?) AS r WHERE Apt2.Apt2ID = r.id");
+        if (!renumber.Prepared()) throw Failure{renumber.Error()};
+        for (const Numbering& n : numbering_) {
+            renumber.BindInt(1, n.base);
+            BindDate(renumber, 2, n.icheDate);
+            renumber.BindInt(3, n.aptId);
+            if (!renumber.Run()) throw Failure{renumber.Error()};
+        }
     }
 
 private:
+    static void BindDate(RowStatement& statement, int place, const QString& date) {
+        if (date.isEmpty())
+            statement.BindNull(place);
+        else
+            statement.BindText(place, date);
+    }
+
+    void RenumberAtOnce() {
+        std::string sql =
+            "UPDATE Apt2 SET DataNo = v.base + r.n, IcheDate = v.date FROM (SELECT Apt2ID AS "
+            "id, AptID AS batch, row_number() OVER (PARTITION BY AptID ORDER BY Apt2ID) AS n "
+            "FROM Apt2 WHERE AptID IN (SELECT batch FROM numbering)) AS r JOIN numbering AS v "
+            "ON v.batch = r.batch WHERE Apt2.Apt2ID = r.id";
+        std::string values = "(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS TEXT))";
+        for (std::size_t i = 1; i < numbering_.size(); ++i)
+            values += ", (?, ?, ?)";
+        sql = "WITH numbering (batch, base, date) AS (VALUES " + values + ") " + sql;
+        RowStatement renumber(data_.Database(), sql);
+        if (!renumber.Prepared()) throw Failure{renumber.Error()};
+        int place = 1;
+        for (const Numbering& n : numbering_) {
+            renumber.BindInt(place++, n.aptId);
+            renumber.BindInt(place++, n.base);
+            BindDate(renumber, place++, n.icheDate);
+        }
+        if (!renumber.Run()) throw Failure{renumber.Error()};
+    }
+
     // text(width) of a column: CP949 bytes, blank-filled or cut at the byte width.
     void Text(std::string& out, int column, std::size_t width) {
         const std::string& bytes = memo_.ToCp949(read_.Utf8(column));
@@ -190,7 +227,14 @@ private:
         out.append(width - take, ' ');
     }
 
-    RowStatement read_, renumber_;
+    struct Numbering {
+        int aptId;
+        qint64 base;  // the number before the batch's first row
+        QString icheDate;
+    };
+    TDM1& data_;
+    RowStatement read_;
+    std::vector<Numbering> numbering_;
     platform::text::Cp949Memo memo_;
 };
 
@@ -239,6 +283,8 @@ TBuildResult BuildSendDocuments(const TSendBuild& build) {
                              blockRows - rowsBefore, blockAmount - amountBefore});
             ++batchCounter;
         }
+
+        rows.Renumber();
 
         // The document takes its name only once it is complete.
         QDir().mkpath(build.sendFolder);
