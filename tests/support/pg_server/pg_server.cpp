@@ -313,6 +313,13 @@ bool PgServer::CreateDatabase(const std::string& name, std::string* error) {
     return true;
 }
 
+void PgServer::RemoveLeftover(const fs::path& folder) {
+    std::error_code ec;
+    if (Available() && fs::exists(folder / "data" / "postmaster.pid", ec))
+        StopCluster(folder, (BinFolder() / "pg_ctl").string(), "immediate", 0);
+    fs::remove_all(folder, ec);
+}
+
 void PgServer::Stop() {
     if (pid_ == 0) return;
     // Another server in the folder (a later Start's) is not this object's to stop.

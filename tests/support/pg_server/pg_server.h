@@ -38,6 +38,10 @@ public:
     // A further, empty database on the running server.
     bool CreateDatabase(const std::string& name, std::string* error);
 
+    // Stops a server a killed run left in the folder and removes the folder; harmless when
+    // there is none.
+    static void RemoveLeftover(const std::filesystem::path& folder);
+
     // Stops the server this object started (fast shutdown) and waits until its postmaster has
     // ended; harmless when nothing runs. The folder stays, with the log.
     void Stop();

@@ -1,10 +1,13 @@
 #include "tests/support/test_store/test_store.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -28,7 +31,23 @@ struct SharedCluster {
     }
 };
 
+// The servers of test programs that were killed before they could stop theirs.
+void RemoveServersOfEndedPrograms() {
+    const std::string prefix = "wb-store-pg-";
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const pid_t owner = pid_t(std::atol(name.c_str() + prefix.size()));
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        PgServer::RemoveLeftover(entry.path());
+    }
+}
+
 PgServer* SharedServer(QString* error) {
+    static const bool swept = (RemoveServersOfEndedPrograms(), true);
+    (void)swept;
     static SharedCluster cluster;
     static std::string why;
     static const bool started = cluster.server.Start(cluster.folder, &why);
