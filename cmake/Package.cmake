@@ -69,7 +69,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${WB_PROGRAM_DIR})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6sql6-sqlite, lrzsz, gkermit, ppp, fonts-nanum")
+    "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, lrzsz, gkermit, ppp, fonts-nanum")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${WB_PACKAGING}/debian/conffiles ${WB_PACKAGING}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -80,6 +80,12 @@ bool TDM1::OpenServer(const QString& connection) {
         connect_error_ = QStringLiteral("자료 서버의 접속 설정이 잘못되었습니다: %1").arg(why);
         return false;
     }
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        connect_error_ = QStringLiteral(
+            "이 컴퓨터에는 자료 서버에 접속하는 프로그램(Qt의 PostgreSQL 드라이버, 패키지 "
+            "libqt6sql6-psql)이 설치되어 있지 않습니다.");
+        return false;
+    }
     connection_name_ = FreshConnectionName();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_name_);
     db.setHostName(server->host);
