@@ -10,6 +10,7 @@
 #include "client/transfer/account_check.h"
 #include "client/transfer/money.h"
 #include "client/transfer/row_conversion.h"
+#include "client/transfer/send_guard.h"
 #include "client/transfer/sql_steps.h"
 
 namespace wardbank {
@@ -192,15 +193,31 @@ bool GroupDetail::Save() {
                           values, &detail);
         if (ok) keep = store.lastInsertId().toInt();
     } else {
-        keep = Current() ? Current()->Apt2ID : 0;
+        const TGroupDetailRow* read = Current();
+        keep = read ? read->Apt2ID : 0;
+        // Only while the row is as this desk read it: another desk's edit is not overwritten.
         QVariantList values = common;
         values << keep;
-        ok =
-            RunStatement(store,
+        if (read)
+            values << AsReadText(read->BankCode) << AsReadText(read->BankNo) << read->IcheMoney
+                   << AsReadText(read->NapbuNo) << AsReadText(read->Bigo) << AsReadText(read->Dong)
+                   << AsReadText(read->Ho) << AsReadText(read->Kita);
+        ok = read && RunStatement(
+                         store,
                          QStringLiteral("UPDATE GroupAp2 SET BankCode = ?, BankNo = ?, IcheMoney = "
                                         "?, NapbuNo = ?, Bigo = ?, Dong = ?, DongInt = ?, Ho = ?, "
-                                        "HoInt = ?, Kita = ? WHERE Apt2ID = ?"),
+                                        "HoInt = ?, Kita = ? WHERE Apt2ID = ? AND COALESCE("
+                                        "BankCode, '') = ? AND COALESCE(BankNo, '') = ? AND "
+                                        "COALESCE(IcheMoney, 0) = ? AND COALESCE(NapbuNo, '') = ? "
+                                        "AND COALESCE(Bigo, '') = ? AND COALESCE(Dong, '') = ? "
+                                        "AND COALESCE(Ho, '') = ? AND COALESCE(Kita, '') = ?"),
                          values, &detail);
+        if (ok && store.numRowsAffected() == 0) {
+            TellChangeRefused(ctx_.messages, TChangeOutcome::ChangedElsewhere, detail);
+            editing_ = false;
+            rows_.Load(keep);
+            return false;
+        }
     }
     if (!ok) {
         ctx_.Log(caption_ + QStringLiteral(" 저장 실패: ") + detail, true);

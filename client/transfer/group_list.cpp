@@ -205,12 +205,25 @@ bool GroupList::Save() {
                            p.Pass, int(kStateNoRows), p.Bigo},
                           &detail);
     } else {
-        ok = RunStatement(
-            store,
-            QStringLiteral("UPDATE GroupAp1 SET GroupName = ?, GiganID = ?, Pass = ?, "
-                           "Bigo = ?, IcheEDate = IcheDate, MoBankNo = ? "
-                           "WHERE AptID = ?"),
-            {p.GroupName, p.GiganID, p.Pass, p.Bigo, institution->account, id}, &detail);
+        // Only while the group is as this desk read it: another desk's edit is not overwritten.
+        const TGroupRow* read = Current();
+        ok = read && RunStatement(store,
+                                  QStringLiteral("UPDATE GroupAp1 SET GroupName = ?, GiganID = ?, "
+                                                 "Pass = ?, Bigo = ?, IcheEDate = IcheDate, "
+                                                 "MoBankNo = ? WHERE AptID = ? AND "
+                                                 "COALESCE(GroupName, '') = ? AND COALESCE("
+                                                 "GiganID, '') = ? AND COALESCE(Pass, '') = ? "
+                                                 "AND COALESCE(Bigo, '') = ?"),
+                                  {p.GroupName, p.GiganID, p.Pass, p.Bigo, institution->account, id,
+                                   AsReadText(read->GroupName), AsReadText(read->GiganID),
+                                   AsReadText(read->Pass), AsReadText(read->Bigo)},
+                                  &detail);
+        if (ok && store.numRowsAffected() == 0) {
+            TellChangeRefused(ctx_.messages, TChangeOutcome::ChangedElsewhere, detail);
+            editing_ = false;
+            LoadRows(id);
+            return false;
+        }
     }
     if (!ok) {
         ctx_.Log(Caption() + QStringLiteral(" 저장 실패: ") + detail, true);

@@ -6,6 +6,7 @@
 
 #include "client/transfer/group_detail.h"
 #include "client/transfer/group_list.h"
+#include "client/transfer/send_guard.h"
 #include "tests/client/transfer/transfer_fixture.h"
 
 namespace wardbank {
@@ -279,6 +280,34 @@ TEST_F(GroupTest, ContinuousEntryOpensTheNextNewRowOnlyAfterANewOne) {
                                     "WHERE AptID = %1")
                          .arg(group)),
               QStringList{"2/4000/-1"});
+}
+
+// A group and its row changed elsewhere (another desk) after they were read here: the save
+// writes nothing over, says so and shows what is stored now.
+TEST_F(GroupTest, WhatChangedElsewhereSinceItWasReadIsNotWrittenOver) {
+    const int group = AddGroup(QStringLiteral("관리비"), 1, {{"11", 1000}});
+    GroupList list(Context());
+    list.Open();
+    list.Edit();
+    list.SetPending(QStringLiteral("관리비"), "APT0001", "pw12", QStringLiteral("이 자리"));
+    Exec(QStringLiteral("UPDATE GroupAp1 SET Bigo = '다른 자리' WHERE AptID = %1").arg(group));
+    EXPECT_FALSE(list.Save());
+    EXPECT_EQ(messages_.Texts().back(), ChangedElsewhereMessage());
+    EXPECT_FALSE(list.Editing());
+    EXPECT_EQ(list.Current()->Bigo, QStringLiteral("다른 자리"));
+
+    GroupDetail detail(Context(), group, 5000000);
+    detail.Open();
+    detail.Edit();
+    detail.SetPending(
+        {"101", "101", "", QStringLiteral("홍길동"), "11", "123-45-678901", "3000", QString()});
+    Exec(QStringLiteral("UPDATE GroupAp2 SET IcheMoney = 777 WHERE AptID = %1").arg(group));
+    EXPECT_FALSE(detail.Save());
+    EXPECT_EQ(messages_.Texts().back(), ChangedElsewhereMessage());
+    EXPECT_EQ(detail.Current()->IcheMoney, 777);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT IcheMoney FROM GroupAp2 WHERE AptID = %1").arg(group))
+                  .toInt(),
+              777);
 }
 
 }  // namespace
