@@ -182,6 +182,10 @@ void EdiTransfer::PressSend() {
     Notify();
 }
 
+EdiTransfer::~EdiTransfer() {
+    if (!claimed_unsent_.empty()) SendJournal(ctx_.data).Release(claimed_unsent_);
+}
+
 QDateTime EdiTransfer::Now() const {
     const auto t = ctx_.clock.Now();
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
@@ -218,6 +222,7 @@ bool EdiTransfer::Build() {
             return std::find(built.batches.begin(), built.batches.end(), id) != built.batches.end();
         });
     journal.Release(unused);
+    if (built.outcome != TBuildOutcome::Failed) claimed_unsent_ = built.batches;
     if (built.outcome == TBuildOutcome::Failed) {
         build_failed_ = true;
         ctx_.Log(Caption() + Text(" 송신 자료 생성 실패: ") + built.failure, true);
@@ -309,10 +314,12 @@ bool EdiTransfer::JournalSend() {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     if (journal.Begin(built_batches_, DocumentDigest(document), Now(), &error)) {
+        claimed_unsent_.clear();
         platform::process::CrashPoint("after-journal");
         return true;
     }
     journal.Release(built_batches_);
+    claimed_unsent_.clear();
     ctx_.Log(Text("송신 기록을 남길 수 없어 송신하지 않았습니다: ") + error, true);
     SetStatus(Text("송신 기록을 남길 수 없어 송신하지 않았습니다."), true);
     return false;

@@ -51,6 +51,12 @@ public:
     // the library's message.
     EdiTransfer(TransferContext context, EdiCalls* calls, TPaths paths, QString loginId,
                 bool faultMode, int mode);
+    // Gives up the batches this desk claimed for a document it never sent (the window closed
+    // before " 송 신" was pressed), so other desks may change them again.
+    ~EdiTransfer();
+    EdiTransfer(const EdiTransfer&) = delete;
+    EdiTransfer& operator=(const EdiTransfer&) = delete;
+    EdiTransfer(EdiTransfer&&) = default;
 
     int Mode() const { return mode_; }
     QString Caption() const { return EdiModeCaption(mode_); }
@@ -118,6 +124,8 @@ private:
     int DocumentsWaiting() const;
 
     TransferContext ctx_;
+    // Batches claimed for the document built, until the send journal takes them over.
+    std::vector<int> claimed_unsent_;
     EdiCalls* calls_;
     TPaths paths_;
     QString login_id_;

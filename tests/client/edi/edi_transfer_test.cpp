@@ -134,6 +134,20 @@ protected:
     int first_ = 0, second_ = 0;
 };
 
+// The send window holds the batches it shows for this desk; closed without sending, it lets
+// them go, so the other desks may change them again.
+TEST_F(EdiTransferTest, BatchesShownForASendAreHeldUntilTheWindowCloses) {
+    ReadyBatches();
+    {
+        EdiTransfer flow = Flow(kModeSend);
+        flow.Activate();
+        ASSERT_EQ(flow.Lines().size(), 2u);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SendClaim").toInt(), 2);
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SendClaim").toInt(), 0);
+    EXPECT_TRUE(fake_.calls.isEmpty());
+}
+
 TEST_F(EdiTransferTest, SendReceiveMarksTheSentBatchesAndAppliesTheAnswer) {
     ReadyBatches();
     fake_.answer = AnswerForFirst();
