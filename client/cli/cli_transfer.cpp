@@ -45,6 +45,7 @@ int RunTransfer(CliContext& context, const QStringList& arguments, int mode) {
     UnattendedWindows windows(&CliContext::Print, context.FixedAnswer());
     EdiTransfer flow(context.Transfer(), &*calls, context.Paths(), ReadLoginId(context.Setup()),
                      fault, mode);
+    flow.linkName = ReadLinkName(context.Setup());
     QString lastStatus;
     flow.changed = [&flow, &lastStatus] {
         if (flow.Status() == lastStatus) return;

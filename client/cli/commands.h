@@ -12,6 +12,7 @@ std::span<const TCliCommand> Commands();
 // The commands themselves.
 int RunBatches(CliContext& context, const QStringList& arguments);
 int RunMigrate(CliContext& context, const QStringList& arguments);
+int RunHistory(CliContext& context, const QStringList& arguments);
 int RunConnect(CliContext& context, const QStringList& arguments);
 int RunImport(CliContext& context, const QStringList& arguments);
 int RunSend(CliContext& context, const QStringList& arguments);

@@ -107,7 +107,24 @@ EdiTransfer::EdiTransfer(TransferContext context, EdiCalls* calls, TPaths paths,
 void EdiTransfer::SetStatus(const QString& text, bool red) {
     status_ = text;
     status_red_ = red;
+    Record({TRunStepKind::Status, text, std::nullopt, red ? Text("오류") : QString()});
     Notify();
+}
+
+void EdiTransfer::Record(const TRunStep& step) {
+    if (record_) record_->Step(Now(), step);
+}
+
+void EdiTransfer::RecordLibrary(TCodeList list, int code) {
+    Record({TRunStepKind::Library, ExplanationLine(list, QString::number(code)), list,
+            QString::number(code)});
+}
+
+void EdiTransfer::EndRun() {
+    finished_ = true;
+    const bool failed = (status_red_ && !nothing_received_) || build_failed_ || apply_failed_;
+    Record({TRunStepKind::End, RunEndingText(!failed, send_unclear_)});
+    record_.reset();
 }
 
 void EdiTransfer::Notify() {
@@ -123,6 +140,9 @@ void EdiTransfer::AddLine(const TEdiInfo& info) {
 void EdiTransfer::Activate() {
     if (activated_) return;
     activated_ = true;
+    // Every run leaves its record, step by step as it goes.
+    record_.emplace(ctx_.data);
+    if (!record_->Begin(Now(), SendJournal::ThisDesk(), Caption(), linkName)) record_.reset();
     if (mode_ == kModeSend || mode_ == kModeSendReceive) {
         title_ = kSendTitle;
         buttons_ = {mode_ == kModeSend ? Text(" 송 신") : Text(" 송수신"),
@@ -148,7 +168,7 @@ void EdiTransfer::Activate() {
         if (mode_ != kModeSendReceive ||
             !ctx_.messages.AskYesNo(
                 Text("송신할 자료가 없습니다.\r\r수신 처리만 진행하시겠습니까 ?"), true)) {
-            finished_ = true;
+            EndRun();
             Notify();
             return;
         }
@@ -162,7 +182,7 @@ void EdiTransfer::Activate() {
     if (Transfer()) Apply();
     buttons_.exitEnabled = true;
     focus_ = TEdiFocus::Exit;
-    finished_ = true;
+    EndRun();
     Notify();
 }
 
@@ -178,7 +198,7 @@ void EdiTransfer::PressSend() {
     }
     buttons_.exitEnabled = true;
     focus_ = TEdiFocus::Exit;
-    finished_ = true;
+    EndRun();
     Notify();
 }
 
@@ -315,6 +335,12 @@ bool EdiTransfer::JournalSend() {
     }();
     if (journal.Begin(built_batches_, DocumentDigest(document), Now(), &error)) {
         claimed_unsent_.clear();
+        // The batches as they go out, each with its rows, amount and the document's digest.
+        for (std::size_t i = 0; i < built_batches_.size(); ++i) {
+            const TEdiInfo line = i < lines_.size() ? lines_[i] : TEdiInfo{};
+            Record({TRunStepKind::Batch, DocumentDigest(document), std::nullopt, QString(),
+                    built_batches_[i], line.count, line.amount});
+        }
         platform::process::CrashPoint("after-journal");
         return true;
     }
@@ -355,6 +381,8 @@ bool EdiTransfer::Transfer() {
     switch (mode_) {
         case kModeSend:
             sent = FaultQuestion() || (calls_ && calls_->EdiSend());
+            if (calls_ && calls_->LastOpKind() == kOpSend)
+                RecordLibrary(TCodeList::Send, calls_->LastOpResult());
             break;
         case kModeSendReceive:
             if (calls_) {
@@ -362,6 +390,8 @@ bool EdiTransfer::Transfer() {
                 sent = outcome.sent;
                 receive_ok_ = outcome.received;
                 receive_value = outcome.receiveValue;
+                RecordLibrary(TCodeList::Send, outcome.sendValue);
+                RecordLibrary(TCodeList::Receive, outcome.receiveValue);
             }
             break;
         case kModeReceive:
@@ -373,7 +403,10 @@ bool EdiTransfer::Transfer() {
                 if (fault_mode_) ApplyLeftovers();
                 receive_ok_ = calls_ && (mode_ == kModeReceive ? calls_->EdiReceive()
                                                                : calls_->EdiReReceive());
-                if (calls_) receive_value = calls_->LastOpResult();
+                if (calls_) {
+                    receive_value = calls_->LastOpResult();
+                    RecordLibrary(TCodeList::Receive, receive_value);
+                }
             }
             break;
     }
@@ -389,6 +422,10 @@ bool EdiTransfer::Transfer() {
                 Log();
             }
         } else {
+            if (const std::optional<int> stage = calls_ ? calls_->LastSendStage() : std::nullopt)
+                Record({TRunStepKind::Stage,
+                        ExplanationLine(TCodeList::Stage, QString::number(*stage)),
+                        TCodeList::Stage, QString::number(*stage)});
             CloseJournalAfterFailedSend();
             SetStatus(failure, true);
         }
@@ -514,6 +551,10 @@ void EdiTransfer::Apply() {
         SetStatus(lines_.empty() ? Text("수신된 이체결과 자료가 없습니다.")
                                  : Text("수신된 자료의 처리가 완료되었습니다."));
     }
+    // What applying changed, block by block.
+    for (const TEdiInfo& line : lines_)
+        Record({TRunStepKind::Applied, line.institutionName + u' ' + line.fileName, std::nullopt,
+                QString(), 0, line.count, line.amount});
     if (summary.rows >= 1 && showSummary) showSummary(summary);
     Log();
 }

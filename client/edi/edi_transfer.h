@@ -14,6 +14,7 @@
 #include "client/edi/edi_info.h"
 #include "client/edi/received_documents.h"
 #include "client/edi/send_journal.h"
+#include "client/history/run_record.h"
 #include "client/settings/paths.h"
 #include "client/transfer/transfer_context.h"
 
@@ -86,6 +87,8 @@ public:
     std::function<void()> changed;
     // Shows the summary of bank-made data; the window shows TfrmRmtRcvRpt.
     std::function<void(const TBankMadeSummary&)> showSummary;
+    // The link the library uses, for the run's record ("TCP", "모뎀", "PPP").
+    QString linkName;
 
     // What the last transfer did, for callers that report it (wardbank-cli).
     bool SendSucceeded() const { return send_ok_; }
@@ -120,12 +123,17 @@ private:
     void Note(const QString& note);
     void AddLine(const TEdiInfo& info);
     bool FaultQuestion();
+    // The run's record: a step written at once, and the end.
+    void Record(const TRunStep& step);
+    void RecordLibrary(TCodeList list, int code);
+    void EndRun();
     void ClearFolder(const QString& folder, bool keepAside);
     int DocumentsWaiting() const;
 
     TransferContext ctx_;
     // Batches claimed for the document built, until the send journal takes them over.
     std::vector<int> claimed_unsent_;
+    std::optional<TransferRunRecord> record_;
     EdiCalls* calls_;
     TPaths paths_;
     QString login_id_;

@@ -1,5 +1,8 @@
 #include "client/edi/send_journal.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -57,6 +60,10 @@ SendJournal::SendJournal(TDM1& data, QString desk) : data_(data), desk_(std::mov
 QString SendJournal::ThisDesk() {
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+    // A run from a scheduler or a service may have no user in its environment.
+    if (user.isEmpty())
+        if (const passwd* account = ::getpwuid(::getuid()))
+            user = QString::fromLocal8Bit(account->pw_name);
     return user + u'@' + QSysInfo::machineHostName();
 }
 

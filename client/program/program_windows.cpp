@@ -49,6 +49,7 @@ void ProgramWindows::WireOpeners(Installation& installation, TPaths& paths,
         auto* frame = qobject_cast<TfmMain*>(owner);
         TfmEdi window(transfer_, edi_.get(), paths, ReadLoginId(installation),
                       frame && frame->FaultMode(), mode, owner);
+        window.Flow().linkName = ReadLinkName(installation);
         window.exec();
     };
     // The library's settings window; a library without it leaves the menu item disabled.

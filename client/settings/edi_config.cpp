@@ -178,6 +178,18 @@ QString ReadLoginId(const Installation& installation) {
     return id ? QString::fromStdString(*id) : QString();
 }
 
+QString ReadLinkName(const Installation& installation) {
+    auto comm = installation.Registry().OpenKey(installation.CommKeyPath(), false);
+    switch (comm ? comm->ReadInteger("COM-TYPE").value_or(0) : 0) {
+        case 1:
+            return QStringLiteral("PPP");
+        case 2:
+            return QStringLiteral("모뎀");
+        default:
+            return QStringLiteral("TCP");
+    }
+}
+
 QByteArray TerminalPassword(const QByteArray& stored) {
     QByteArray plain = stored;
     for (qsizetype i = 0; i < plain.size(); ++i) {

@@ -92,6 +92,8 @@ bool PrepareFolders(const Installation& installation, TPaths& paths);
 
 // LoginID of UserInfo, or empty when the key or value is missing.
 QString ReadLoginId(const Installation& installation);
+// The link the library is set to use, as the transfer history names it: "TCP", "PPP", "모뎀".
+QString ReadLinkName(const Installation& installation);
 
 // The stored (scrambled) communication password made plain for the terminal program's
 // settings file: byte i minus (kPasswordKeyBase + i), modulo 256.

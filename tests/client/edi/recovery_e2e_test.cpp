@@ -155,6 +155,36 @@ TEST_P(Recovery, NoRowIsChargedTwiceAndEveryAnswerIsAppliedOnce) {
             << Std(output_);
     }
 
+    // The history of the cut run says how far it got, and what to do while its batches are
+    // unclear, in the send journal's words.
+    const QString before = output_;
+    Cli({"history", "--run", "1"});
+    // The start's own notices come first; the run's lines begin with its summary.
+    QStringList history = output_.mid(before.size()).split(u'\n', Qt::SkipEmptyParts);
+    while (!history.isEmpty() && !history.front().startsWith(QStringLiteral("1\t")))
+        history.removeFirst();
+    ASSERT_GE(history.size(), 2) << Std(output_);
+    const bool open = Column(
+                          "SELECT COUNT(*) FROM SendJournal j JOIN (SELECT AptID, MAX(Id) AS "
+                          "Id FROM SendJournal GROUP BY AptID) l ON l.Id = j.Id WHERE j.State "
+                          "IN ('sending', 'unclear')")
+                          .value(0) != "0";
+    EXPECT_EQ(history[0].contains(QStringLiteral("\"도착함\" 또는 \"도착 안 함\"")), open)
+        << Std(history.join('\n'));
+    if (cut.crashAt) {
+        // The last step reached, as the list of runs tells it, is the last line of the run.
+        const qsizetype last = history[0].indexOf(QStringLiteral("끝나지 않음 (마지막: "));
+        ASSERT_GE(last, 0) << Std(history[0]);
+        const QString reached = history[0].mid(last + 13).section(u')', 0, 0);
+        const auto step = std::find_if(history.rbegin(), history.rend(), [](const QString& l) {
+            return l.size() > 9 && l[2] == u':' && l[5] == u':';
+        });
+        ASSERT_NE(step, history.rend());
+        EXPECT_TRUE(step->mid(9).startsWith(reached.left(20))) << Std(history.join('\n'));
+    } else {
+        EXPECT_FALSE(history[0].contains(QStringLiteral("끝나지 않음"))) << Std(history[0]);
+    }
+
     StartHost(nullptr);
     // The next start finds what the cut left; the clerk resolves it; runs go on until the
     // bank has answered both batches (a few rounds at most).

@@ -1,0 +1,43 @@
+// wardbank-cli history [--last N] [--run ID]: the transfer runs of this office, newest first,
+// one line each; with --run, that run step by step with every code explained and the
+// households the bank refused.
+
+#include "client/cli/commands.h"
+#include "client/history/run_record.h"
+#include "client/history/run_report.h"
+
+namespace wardbank::cli {
+
+int RunHistory(CliContext& context, const QStringList& arguments) {
+    int last = 20, runId = 0;
+    for (qsizetype i = 0; i < arguments.size(); i += 2) {
+        if (i + 1 >= arguments.size()) return kExitUsage;
+        bool number = false;
+        const int value = arguments[i + 1].toInt(&number);
+        if (!number || value <= 0) return kExitUsage;
+        if (arguments[i] == QLatin1String("--last"))
+            last = value;
+        else if (arguments[i] == QLatin1String("--run"))
+            runId = value;
+        else
+            return kExitUsage;
+    }
+    TDM1& data = context.Data();
+    if (runId > 0) {
+        const std::optional<TRunSummary> run = FindRun(data, runId);
+        if (!run) {
+            CliContext::PrintError(QStringLiteral("송수신 기록 %1이(가) 없습니다.").arg(runId));
+            return kExitFailed;
+        }
+        for (const QString& line : RunTimeline(data, *run))
+            CliContext::Print(line);
+        return kExitOk;
+    }
+    const std::vector<TRunSummary> runs = RecentRuns(data, last);
+    if (runs.empty()) CliContext::Print(QStringLiteral("송수신 기록이 없습니다."));
+    for (const TRunSummary& run : runs)
+        CliContext::Print(RunSummaryLine(data, run));
+    return kExitOk;
+}
+
+}  // namespace wardbank::cli
