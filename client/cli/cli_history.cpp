@@ -1,6 +1,9 @@
-// wardbank-cli history [--last N] [--run ID]: the transfer runs of this office, newest first,
-// one line each; with --run, that run step by step with every code explained and the
-// households the bank refused.
+// wardbank-cli history [--last N] [--run ID] [--json]: the transfer runs of this office, newest
+// first, one line each; with --run, that run step by step with every code explained and the
+// households the bank refused; with --json the same for programs.
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include "client/cli/commands.h"
 #include "client/history/run_record.h"
@@ -10,14 +13,16 @@ namespace wardbank::cli {
 
 int RunHistory(CliContext& context, const QStringList& arguments) {
     int last = 20, runId = 0;
-    for (qsizetype i = 0; i < arguments.size(); i += 2) {
-        if (i + 1 >= arguments.size()) return kExitUsage;
+    QStringList rest = arguments;
+    const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
+    for (qsizetype i = 0; i < rest.size(); i += 2) {
+        if (i + 1 >= rest.size()) return kExitUsage;
         bool number = false;
-        const int value = arguments[i + 1].toInt(&number);
+        const int value = rest[i + 1].toInt(&number);
         if (!number || value <= 0) return kExitUsage;
-        if (arguments[i] == QLatin1String("--last"))
+        if (rest[i] == QLatin1String("--last"))
             last = value;
-        else if (arguments[i] == QLatin1String("--run"))
+        else if (rest[i] == QLatin1String("--run"))
             runId = value;
         else
             return kExitUsage;
@@ -29,11 +34,23 @@ int RunHistory(CliContext& context, const QStringList& arguments) {
             CliContext::PrintError(QStringLiteral("송수신 기록 %1이(가) 없습니다.").arg(runId));
             return kExitFailed;
         }
+        if (json) {
+            CliContext::Print(QString::fromUtf8(
+                QJsonDocument(RunJson(data, *run, true)).toJson(QJsonDocument::Indented)));
+            return kExitOk;
+        }
         for (const QString& line : RunTimeline(data, *run))
             CliContext::Print(line);
         return kExitOk;
     }
     const std::vector<TRunSummary> runs = RecentRuns(data, last);
+    if (json) {
+        QJsonArray list;
+        for (const TRunSummary& run : runs)
+            list.append(RunJson(data, run, false));
+        CliContext::Print(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return kExitOk;
+    }
     if (runs.empty()) CliContext::Print(QStringLiteral("송수신 기록이 없습니다."));
     for (const TRunSummary& run : runs)
         CliContext::Print(RunSummaryLine(data, run));

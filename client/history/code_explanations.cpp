@@ -201,7 +201,7 @@ QString CodeListName(TCodeList list) {
 QString MoneyMovedText(TMoneyMoved money) {
     switch (money) {
         case TMoneyMoved::No:
-            return Utf8("돈은 움직이지 않았습니다.");
+            return Utf8("이 일로 출금된 돈은 없습니다.");
         case TMoneyMoved::Unclear:
             return Utf8("은행이 자료를 받았는지 알 수 없습니다. 출금되었을 수 있습니다.");
         case TMoneyMoved::Yes:

@@ -1,5 +1,6 @@
 #include "client/history/run_report.h"
 
+#include <QJsonArray>
 #include <QSqlQuery>
 
 #include "client/transfer/money.h"
@@ -115,6 +116,50 @@ QStringList RunTimeline(TDM1& data, const TRunSummary& run) {
     for (int aptId : batches)
         lines << RefusedHouseholds(data, aptId);
     return lines;
+}
+
+QJsonObject RunJson(TDM1& data, const TRunSummary& run, bool withSteps) {
+    static const char* const kKinds[] = {"status",  "batch",   "library", "stage",
+                                         "applied", "refused", "end"};
+    const std::vector<TRunStep> steps = RunSteps(data, run.runId);
+    QJsonObject object{{"id", run.runId},
+                       {"started", run.started.toString(Qt::ISODate)},
+                       {"desk", run.desk},
+                       {"command", run.command},
+                       {"link", run.link},
+                       {"ending", run.ending},
+                       {"unclear", RunLeftUnclear(data, run)}};
+    if (!withSteps) return object;
+    QJsonArray list;
+    std::vector<int> batches;
+    for (const TRunStep& step : steps) {
+        QJsonObject item{{"time", step.time.toString(Qt::ISODate)},
+                         {"kind", QLatin1String(kKinds[int(step.kind)])},
+                         {"text", StepText(step)}};
+        if (step.list) {
+            item["code"] = step.code;
+            item["list"] = CodeListName(*step.list);
+            if (const auto entry = ExplainCode(*step.list, step.code)) {
+                item["what"] = Utf8(entry->what);
+                item["money"] = MoneyMovedText(entry->money);
+                item["todo"] = Utf8(entry->todo);
+            }
+        }
+        if (step.aptId > 0) item["batch"] = step.aptId;
+        if (step.kind == TRunStepKind::Batch || step.kind == TRunStepKind::Applied) {
+            item["rows"] = step.rows;
+            item["amount"] = step.amount;
+        }
+        if (step.kind == TRunStepKind::Batch) batches.push_back(step.aptId);
+        list.append(item);
+    }
+    object["steps"] = list;
+    QJsonArray refused;
+    for (int aptId : batches)
+        for (const QString& line : RefusedHouseholds(data, aptId))
+            refused.append(line);
+    object["refused"] = refused;
+    return object;
 }
 
 }  // namespace wardbank

@@ -2,6 +2,7 @@
 // A run of the history in plain Korean: one line for the list of runs, and the whole run as a
 // time line with every code explained and the households the bank refused.
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -22,5 +23,9 @@ QStringList RunTimeline(TDM1& data, const TRunSummary& run);
 // Whether a batch the run sent is still open in the send journal: the bank may have it, and
 // the office must find out before it goes out again.
 bool RunLeftUnclear(TDM1& data, const TRunSummary& run);
+
+// The same for programs: the run's fields, and with steps its steps (each code with its
+// explanation) and the refused households.
+QJsonObject RunJson(TDM1& data, const TRunSummary& run, bool withSteps);
 
 }  // namespace wardbank
