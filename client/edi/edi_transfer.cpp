@@ -204,6 +204,8 @@ void EdiTransfer::PressSend() {
 
 EdiTransfer::~EdiTransfer() {
     if (!claimed_unsent_.empty()) SendJournal(ctx_.data).Release(claimed_unsent_);
+    // Closed before anything was transferred ("송신" never pressed).
+    if (record_) Record({TRunStepKind::End, Text("보내지 않고 닫음")});
 }
 
 QDateTime EdiTransfer::Now() const {

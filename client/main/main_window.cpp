@@ -166,6 +166,9 @@ QMenuBar* TfmMain::BuildMainMenu() {
     AddItem(
         transfer, "N22", QStringLiteral("송신 결과 조회"), [this] { N22Click(); },
         bool(o.sendResult));
+    AddItem(
+        transfer, "N24", QStringLiteral("송수신 기록"), [this] { TransferHistoryClick(); },
+        bool(o.history));
 
     QMenu* codes = bar->addMenu(QStringLiteral("코드설정"));
     codes->setObjectName(QStringLiteral("mnuCodes"));
@@ -244,6 +247,9 @@ QMenuBar* TfmMain::BuildSubMainMenu() {
     AddItem(
         transfer, "N22", QStringLiteral("송신 결과 조회"), [this] { N22Click(); },
         bool(o.sendResult));
+    AddItem(
+        transfer, "N24", QStringLiteral("송수신 기록"), [this] { TransferHistoryClick(); },
+        bool(o.history));
 
     QMenu* codes = bar->addMenu(QStringLiteral("코드보기"));
     codes->setObjectName(QStringLiteral("mnuCodes"));
@@ -531,6 +537,17 @@ void TfmMain::EdiTransfer(int mode) {
 
 void TfmMain::N22Click() {
     if (openers_.sendResult) openers_.sendResult(this);
+}
+
+void TfmMain::TransferHistoryClick() {
+    if (!openers_.history) return;
+    const std::optional<int> batch = openers_.history(this);
+    if (!batch || !openers_.batchList) return;
+    OpenWorkWindow(openers_.batchListClass, openers_.batchList);
+    QMdiSubWindow* active = ActiveChild();
+    if (openers_.showBatch && active && active->widget() &&
+        openers_.batchListClass == QLatin1String(active->widget()->metaObject()->className()))
+        openers_.showBatch(active->widget(), *batch);
 }
 
 void TfmMain::mnuEditCodeClick(int kind, const QString& caption) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "client/main/terminal.h"
 
@@ -52,6 +53,10 @@ struct WindowOpeners {
     // TfmEdi shown modally with mode 0 send, 1 send-receive, 2 receive, 3 re-receive.
     std::function<void(QWidget* owner, int mode)> ediTransfer;
     std::function<void(QWidget* owner)> sendResult;  // TfmSendResult
+    // TfmHistory; the batch it was closed on to be shown, if any.
+    std::function<std::optional<int>(QWidget* owner)> history;
+    // Stands the batch window (a batchList window) on a batch.
+    std::function<void(QWidget* batchWindow, int aptId)> showBatch;
     // TfmCode2 for code kind 0, 16 or 21.
     std::function<void(QWidget* owner, int kind, bool editable, const QString& caption)> codes;
     // TfmCode1, the institution settings.
@@ -101,6 +106,7 @@ public:
     void SB7Click() { close(); }
     void EdiTransfer(int mode);
     void N22Click();
+    void TransferHistoryClick();
     void mnuEditCodeClick(int kind, const QString& caption);
     void mnuShowCodeClick(int kind, const QString& caption);
     void N49Click(const QString& caption);

@@ -3,6 +3,7 @@
 #include "client/codes/code_openers.h"
 #include "client/edi/edi_window.h"
 #include "client/edi/send_result/send_result_window.h"
+#include "client/history/history_window.h"
 #include "client/main/startup.h"
 #include "client/settings/edi_config.h"
 #include "client/settings/firm_ini.h"
@@ -44,6 +45,14 @@ void ProgramWindows::WireOpeners(Installation& installation, TPaths& paths,
             data_, messages, paths.ResultFolder, [&edi] { return edi.EdiResultReceive(); }, owner);
         window.ShowUnclearSends(data_, messages);
         window.exec();
+    };
+    openers_.history = [this](QWidget* owner) {
+        TfmHistory window(data_, owner);
+        window.exec();
+        return window.BatchToShow();
+    };
+    openers_.showBatch = [](QWidget* batchWindow, int aptId) {
+        if (auto* batches = qobject_cast<TfmApt1*>(batchWindow)) batches->ShowBatch(aptId);
     };
     openers_.ediTransfer = [this, &installation, &paths](QWidget* owner, int mode) {
         auto* frame = qobject_cast<TfmMain*>(owner);

@@ -31,6 +31,12 @@ public:
     ~TfmApt1() override;
 
     BatchList& Logic() { return logic_; }
+    // Reads the batches again and stands on this one (the transfer history's "자료 보기").
+    void ShowBatch(int aptId) {
+        logic_.Reload();
+        logic_.SelectCurrentBatch(aptId);
+        Refresh();
+    }
     QTableView* Grid() const { return grid_; }
     QMenu* PopupMenu() const { return popup_; }
 

@@ -391,6 +391,13 @@ std::vector<Stop> Stops(TfmMain* main) {
                      Named("fmEdi"),
                      {},
                      {run}});
+    // The record of that run, with the refused household and the bank's reason.
+    stops.push_back({QStringLiteral("history"),
+                     QStringLiteral("송수신 기록"),
+                     Menu(main, "N24"),
+                     Named("fmHistory"),
+                     {},
+                     {}});
     // The second batch holds the household whose account the bank refuses.
     const auto secondBatch = [](QWidget* from) { SelectRow(from, 1); };
     const Stop rowsAfter{QStringLiteral("batch-rows-after"),
