@@ -1,6 +1,8 @@
 // wardbank-cli history [--last N] [--run ID] [--json]: the transfer runs of this office, newest
 // first, one line each; with --run, that run step by step with every code explained and the
 // households the bank refused; with --json the same for programs.
+//
+// wardbank-cli history --bundle FILE.zip --run ID: the run's support bundle for the vendor.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +10,7 @@
 #include "client/cli/commands.h"
 #include "client/history/run_record.h"
 #include "client/history/run_report.h"
+#include "client/history/support_bundle.h"
 
 namespace wardbank::cli {
 
@@ -15,6 +18,12 @@ int RunHistory(CliContext& context, const QStringList& arguments) {
     int last = 20, runId = 0;
     QStringList rest = arguments;
     const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
+    QString bundle;
+    if (const qsizetype at = rest.indexOf(QStringLiteral("--bundle")); at >= 0) {
+        if (at + 1 >= rest.size()) return kExitUsage;
+        bundle = rest[at + 1];
+        rest.remove(at, 2);
+    }
     for (qsizetype i = 0; i < rest.size(); i += 2) {
         if (i + 1 >= rest.size()) return kExitUsage;
         bool number = false;
@@ -28,11 +37,26 @@ int RunHistory(CliContext& context, const QStringList& arguments) {
             return kExitUsage;
     }
     TDM1& data = context.Data();
+    // The bundle is of one run, named.
+    if (!bundle.isEmpty() && runId <= 0) return kExitUsage;
     if (runId > 0) {
         const std::optional<TRunSummary> run = FindRun(data, runId);
         if (!run) {
             CliContext::PrintError(QStringLiteral("송수신 기록 %1이(가) 없습니다.").arg(runId));
             return kExitFailed;
+        }
+        if (!bundle.isEmpty()) {
+            QString failure;
+            if (!WriteSupportBundle(data, context.Setup(), *run, bundle, &failure)) {
+                CliContext::PrintError(failure);
+                return kExitFailed;
+            }
+            CliContext::Print(
+                QStringLiteral("송수신 기록 %1의 지원 파일을 %2에 썼습니다. 비밀번호는 "
+                               "넣지 않았습니다.")
+                    .arg(runId)
+                    .arg(bundle));
+            return kExitOk;
         }
         if (json) {
             CliContext::Print(QString::fromUtf8(

@@ -23,7 +23,7 @@ std::span<const TCliCommand> Commands() {
         {"report", "report BATCH-AptID|list FILE.pdf [--style 0|1|2] [--rows 0|1|2]", &RunReport},
         {"unclear", "unclear", &RunUnclear},
         {"resolve", "resolve BATCH-AptID delivered|undelivered", &RunResolve},
-        {"history", "history [--last N] [--run ID] [--json]", &RunHistory},
+        {"history", "history [--last N] [--run ID] [--json] [--bundle FILE.zip]", &RunHistory},
         {"migrate", "migrate --to CONNECTION", &RunMigrate},
         {"connect", "connect --to CONNECTION", &RunConnect},
     };
