@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,7 +38,13 @@ TfmHistory::TfmHistory(TDM1& data, QWidget* parent) : QDialog(parent), data_(dat
     runs_->horizontalHeader()->setStretchLastSection(true);
     steps_ = new QListWidget(this);
     steps_->setObjectName(QStringLiteral("Steps"));
-    steps_->setWordWrap(true);
+    // A run may list ten thousand refused households: lines of one height are laid out only
+    // when they come into view; the chosen line is shown whole below.
+    steps_->setUniformItemSizes(true);
+    step_text_ = new QLabel(this);
+    step_text_->setObjectName(QStringLiteral("StepText"));
+    step_text_->setWordWrap(true);
+    step_text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     show_batch_ = new QPushButton(QStringLiteral("자료 보기"), this);
     show_batch_->setObjectName(QStringLiteral("BtnShowBatch"));
     auto* close = new QPushButton(QStringLiteral("닫기"), this);
@@ -49,11 +56,14 @@ TfmHistory::TfmHistory(TDM1& data, QWidget* parent) : QDialog(parent), data_(dat
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(runs_, 2);
     layout->addWidget(steps_, 3);
+    layout->addWidget(step_text_);
     layout->addLayout(buttons);
     connect(runs_, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { ShowRun(row); });
-    connect(steps_, &QListWidget::currentRowChanged, this,
-            [this](int) { show_batch_->setEnabled(ChosenBatch().has_value()); });
+    connect(steps_, &QListWidget::currentRowChanged, this, [this](int) {
+        show_batch_->setEnabled(ChosenBatch().has_value());
+        step_text_->setText(steps_->currentItem() ? steps_->currentItem()->text() : QString());
+    });
     connect(show_batch_, &QPushButton::clicked, this, [this] { BtnShowBatchClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     LoadRuns();

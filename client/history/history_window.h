@@ -11,6 +11,7 @@
 #include "client/data/data_module.h"
 #include "client/history/run_record.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
@@ -41,6 +42,7 @@ private:
     std::vector<TRunSummary> shown_;
     QTableWidget* runs_;
     QListWidget* steps_;
+    QLabel* step_text_;
     QPushButton* show_batch_;
     std::optional<int> batch_to_show_;
 };
