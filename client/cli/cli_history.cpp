@@ -76,8 +76,12 @@ int RunHistory(CliContext& context, const QStringList& arguments) {
         return kExitOk;
     }
     if (runs.empty()) CliContext::Print(QStringLiteral("송수신 기록이 없습니다."));
-    for (const TRunSummary& run : runs)
+    // Each run in one line, then the households its batches had refused, and why.
+    for (const TRunSummary& run : runs) {
         CliContext::Print(RunSummaryLine(data, run));
+        for (const QString& refused : RunRefusals(data, run))
+            CliContext::Print(QStringLiteral("  ") + refused);
+    }
     return kExitOk;
 }
 

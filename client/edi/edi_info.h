@@ -18,6 +18,8 @@ struct TEdiInfo {
     // A block of a document an earlier run received and left unapplied, applied before this
     // run's own transfer.
     bool receivedEarlier = false;
+    // The batch a block of results was applied to; 0 for the lines of a send.
+    int aptId = 0;
 };
 
 using EdiInfoSink = std::function<void(const TEdiInfo&)>;

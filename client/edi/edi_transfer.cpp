@@ -556,7 +556,7 @@ void EdiTransfer::Apply() {
     // What applying changed, block by block.
     for (const TEdiInfo& line : lines_)
         Record({TRunStepKind::Applied, line.institutionName + u' ' + line.fileName, std::nullopt,
-                QString(), 0, line.count, line.amount});
+                QString(), line.aptId, line.count, line.amount});
     if (summary.rows >= 1 && showSummary) showSummary(summary);
     Log();
 }

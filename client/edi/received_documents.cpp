@@ -428,6 +428,7 @@ private:
             {totals_.TotNo, totals_.TotMon, totals_.JunNo, totals_.JunMon, totals_.SucNo,
              totals_.SucMon, int(kStateReceived), QString::fromStdString(today_), totals_.TotNo,
              totals_.TotMon, apt_id_});
+        line_.aptId = apt_id_;
         lines.push_back(line_);
         // The next batch of the block, when the sender put several into it.
         if (++segment_ < block_batches_.size()) {

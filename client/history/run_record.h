@@ -26,12 +26,12 @@ enum class TRunStepKind {
 
 struct TRunStep {
     TRunStepKind kind = TRunStepKind::Status;
-    QString text;
-    std::optional<TCodeList> list;  // with code: a code of that list
-    QString code;
+    QString text = {};
+    std::optional<TCodeList> list = std::nullopt;  // with code: a code of that list
+    QString code = {};
     int aptId = 0;
     qint64 rows = 0, amount = 0;
-    QDateTime time;  // set when read back
+    QDateTime time = {};  // set when read back
 };
 
 struct TRunSummary {

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "client/transfer/money.h"
 #include "client/transfer/send_guard.h"
@@ -29,10 +30,11 @@ QString StepText(const TRunStep& step) {
         case TRunStepKind::Stage:
             return step.list ? ExplanationLine(*step.list, step.code) : step.text;
         case TRunStepKind::Applied:
-            return Utf8("결과 반영: %1 %2건 %3원")
-                .arg(step.text)
-                .arg(step.rows)
-                .arg(GroupedNumber(step.amount));
+            return (step.aptId > 0 ? Utf8("자료번호 %1 ").arg(step.aptId) : QString()) +
+                   Utf8("결과 반영: %1 %2건 %3원")
+                       .arg(step.text)
+                       .arg(step.rows)
+                       .arg(GroupedNumber(step.amount));
         case TRunStepKind::Refused:
             return step.text;
         case TRunStepKind::End:
@@ -108,11 +110,21 @@ QString RunSummaryLine(TDM1& data, const TRunSummary& run) {
 
 QStringList RunTimeline(TDM1& data, const TRunSummary& run) {
     QStringList lines{RunSummaryLine(data, run)};
-    std::vector<int> batches;
-    for (const TRunStep& step : RunSteps(data, run.runId)) {
+    for (const TRunStep& step : RunSteps(data, run.runId))
         lines << step.time.toString(QLatin1String(kTimeFormat)) + u' ' + StepText(step);
-        if (step.kind == TRunStepKind::Batch) batches.push_back(step.aptId);
-    }
+    lines << RunRefusals(data, run);
+    return lines;
+}
+
+QStringList RunRefusals(TDM1& data, const TRunSummary& run) {
+    // The batches the run sent or applied answers to, each once, in the order met.
+    std::vector<int> batches;
+    for (const TRunStep& step : RunSteps(data, run.runId))
+        if ((step.kind == TRunStepKind::Batch || step.kind == TRunStepKind::Applied) &&
+            step.aptId > 0 &&
+            std::find(batches.begin(), batches.end(), step.aptId) == batches.end())
+            batches.push_back(step.aptId);
+    QStringList lines;
     for (int aptId : batches)
         lines << RefusedHouseholds(data, aptId);
     return lines;
@@ -131,7 +143,6 @@ QJsonObject RunJson(TDM1& data, const TRunSummary& run, bool withSteps) {
                        {"unclear", RunLeftUnclear(data, run)}};
     if (!withSteps) return object;
     QJsonArray list;
-    std::vector<int> batches;
     for (const TRunStep& step : steps) {
         QJsonObject item{{"time", step.time.toString(Qt::ISODate)},
                          {"kind", QLatin1String(kKinds[int(step.kind)])},
@@ -150,15 +161,10 @@ QJsonObject RunJson(TDM1& data, const TRunSummary& run, bool withSteps) {
             item["rows"] = step.rows;
             item["amount"] = step.amount;
         }
-        if (step.kind == TRunStepKind::Batch) batches.push_back(step.aptId);
         list.append(item);
     }
     object["steps"] = list;
-    QJsonArray refused;
-    for (int aptId : batches)
-        for (const QString& line : RefusedHouseholds(data, aptId))
-            refused.append(line);
-    object["refused"] = refused;
+    object["refused"] = QJsonArray::fromStringList(RunRefusals(data, run));
     return object;
 }
 

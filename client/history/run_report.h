@@ -20,6 +20,10 @@ QString RunSummaryLine(TDM1& data, const TRunSummary& run);
 // bank refused, each with the bank's code explained.
 QStringList RunTimeline(TDM1& data, const TRunSummary& run);
 
+// The households the bank refused in the batches the run sent or applied answers to, each
+// with the bank's code explained.
+QStringList RunRefusals(TDM1& data, const TRunSummary& run);
+
 // Whether a batch the run sent is still open in the send journal: the bank may have it, and
 // the office must find out before it goes out again.
 bool RunLeftUnclear(TDM1& data, const TRunSummary& run);
