@@ -105,14 +105,17 @@ TEST_F(EdiEndToEnd, ABrokenAnswerFromTheHostIsKeptAndTheRunFails) {
     std::string out;
     ASSERT_EQ(Cli({"sendreceive"}, &out), 0) << out;
     const QStringList settled = Batches();
+    // The demo batches are dated the day after they were made.
+    const std::string sentDate =
+        Column("SELECT IcheDate FROM Apt1 WHERE AptID = 1").value(0).remove(u'-').toStdString();
     const std::string head =
-        Record({{0, "11"}, {2, "APT0001"}, {38, "20261214"}, {94, "1"}}) + Record({{0, "22"},
-                                                                                   {7, "35"},
-                                                                                   {49, "101"},
-                                                                                   {59, "101"},
-                                                                                   {79, "0001000"},
-                                                                                   {93, "N"},
-                                                                                   {94, "0012"}});
+        Record({{0, "11"}, {2, "APT0001"}, {38, sentDate}, {94, "1"}}) + Record({{0, "22"},
+                                                                                 {7, "35"},
+                                                                                 {49, "101"},
+                                                                                 {59, "101"},
+                                                                                 {79, "0001000"},
+                                                                                 {93, "N"},
+                                                                                 {94, "0012"}});
     const std::string broken[] = {head, head + Record({{0, "22"}}).substr(0, 40)};
     for (const std::string& document : broken) {
         Write(base_ + "answer.txt", document);
