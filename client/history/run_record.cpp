@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "client/data/store_engine.h"
+#include "client/transfer/sql_steps.h"
 
 namespace wardbank {
 
@@ -13,11 +14,7 @@ namespace {
 constexpr const char* kStamp = "yyyy-MM-dd HH:mm:ss";
 
 bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-    if (values.isEmpty()) return q.exec(sql);
-    if (!q.prepare(sql)) return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
+    return RunStatement(q, sql, values, nullptr);
 }
 
 QVariant TextOrNull(const QString& text) {

@@ -296,10 +296,10 @@ void BatchList::ToggleHold(int index) {
     QString detail;
     const TChangeOutcome outcome =
         SetHeaderState(ctx_.data, BatchTables(), {row.AptID, row.State}, change->newState, &detail);
-    if (outcome == TChangeOutcome::Failed)
-        ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
-    else
-        TellChangeRefused(ctx_.messages, outcome, detail);
+    if (outcome != TChangeOutcome::Done)
+        TellHeaderChangeNotDone(ctx_.messages, outcome, detail, [&] {
+            ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
+        });
     Reload();
 }
 
@@ -323,11 +323,8 @@ void BatchList::Delete() {
     if (const TChangeOutcome outcome =
             DeleteHeaders(ctx_, BatchTables(), Caption(), doomed, &detail);
         outcome != TChangeOutcome::Done) {
-        ctx_.messages.CloseWaitMessage();
-        if (outcome == TChangeOutcome::Failed)
-            ReportUndone(QStringLiteral("자료삭제"), detail);
-        else
-            TellChangeRefused(ctx_.messages, outcome, detail);
+        TellHeaderChangeNotDone(ctx_.messages, outcome, detail,
+                                [&] { ReportUndone(QStringLiteral("자료삭제"), detail); });
         Reload();
         return;
     }

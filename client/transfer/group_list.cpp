@@ -258,10 +258,10 @@ void GroupList::ToggleHold(int index) {
     QString detail;
     const TChangeOutcome outcome =
         SetHeaderState(ctx_.data, GroupTables(), {row.AptID, row.State}, change->newState, &detail);
-    if (outcome == TChangeOutcome::Failed)
-        ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
-    else
-        TellChangeRefused(ctx_.messages, outcome, detail);
+    if (outcome != TChangeOutcome::Done)
+        TellHeaderChangeNotDone(ctx_.messages, outcome, detail, [&] {
+            ReportUndone(StateText(change->newState) + QStringLiteral(" 변환"), detail);
+        });
     Reload();
 }
 
@@ -280,11 +280,8 @@ void GroupList::Delete() {
     if (const TChangeOutcome outcome =
             DeleteHeaders(ctx_, GroupTables(), Caption(), doomed, &detail);
         outcome != TChangeOutcome::Done) {
-        ctx_.messages.CloseWaitMessage();
-        if (outcome == TChangeOutcome::Failed)
-            ReportUndone(QStringLiteral("자료삭제"), detail);
-        else
-            TellChangeRefused(ctx_.messages, outcome, detail);
+        TellHeaderChangeNotDone(ctx_.messages, outcome, detail,
+                                [&] { ReportUndone(QStringLiteral("자료삭제"), detail); });
         Reload();
         return;
     }

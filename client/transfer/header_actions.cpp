@@ -130,6 +130,15 @@ TChangeOutcome DeleteHeaders(const TransferContext& context, const THeaderTables
     return outcome;
 }
 
+void TellHeaderChangeNotDone(MessageService& messages, TChangeOutcome outcome,
+                             const QString& detail, const std::function<void()>& reportUndone) {
+    messages.CloseWaitMessage();
+    if (outcome == TChangeOutcome::Failed)
+        reportUndone();
+    else
+        TellChangeRefused(messages, outcome, detail);
+}
+
 bool ConfirmHeaderDeletion(MessageService& messages, int count) {
     return messages.AskYesNo(Text("선택된 %1개의 자료를 삭제하시겠습니까?").arg(count), false) &&
            messages.AskYesNo(

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,11 @@ TChangeOutcome SetHeaderState(TDM1& data, const THeaderTables& tables, const THe
 TChangeOutcome DeleteHeaders(const TransferContext& context, const THeaderTables& tables,
                              const QString& caption, const std::vector<THeaderRead>& headers,
                              QString* detail);
+
+// Tells why a hold, release or deletion of headers was not done: undone by the store
+// (reportUndone does), or kept from overwriting another desk's change.
+void TellHeaderChangeNotDone(MessageService& messages, TChangeOutcome outcome,
+                             const QString& detail, const std::function<void()>& reportUndone);
 
 // The two questions before deleting count headers; false at the first No.
 bool ConfirmHeaderDeletion(MessageService& messages, int count);
