@@ -553,10 +553,23 @@ void EdiTransfer::Apply() {
         SetStatus(lines_.empty() ? Text("수신된 이체결과 자료가 없습니다.")
                                  : Text("수신된 자료의 처리가 완료되었습니다."));
     }
-    // What applying changed, block by block.
-    for (const TEdiInfo& line : lines_)
-        Record({TRunStepKind::Applied, line.institutionName + u' ' + line.fileName, std::nullopt,
-                QString(), line.aptId, line.count, line.amount});
+    // What applying changed, block by block, with the batch's transferred and refused rows as
+    // the answer left them.
+    for (const TEdiInfo& line : lines_) {
+        QString text = line.institutionName + u' ' + line.fileName;
+        QSqlQuery q(ctx_.data.Database());
+        if (line.aptId > 0 &&
+            RunStatement(q,
+                         QStringLiteral("SELECT COALESCE(E1JunNo, 0) + COALESCE(E1SucNo, 0), "
+                                        "COALESCE(E1TotNo, 0) FROM Apt1 WHERE AptID = ?"),
+                         {line.aptId}, nullptr) &&
+            q.next())
+            text += Text(" (이체 %1건, 불능 %2건)")
+                        .arg(q.value(0).toLongLong())
+                        .arg(q.value(1).toLongLong() - q.value(0).toLongLong());
+        Record({TRunStepKind::Applied, text, std::nullopt, QString(), line.aptId, line.count,
+                line.amount});
+    }
     if (summary.rows >= 1 && showSummary) showSummary(summary);
     Log();
 }

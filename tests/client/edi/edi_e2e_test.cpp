@@ -90,6 +90,15 @@ TEST_F(EdiEndToEnd, SendReceiveByTheHeadlessCommandSettlesBothBatches) {
                      "AptID = 2 ORDER BY DataNo"),
               QStringList({"102-101:Y00003", "102-102:X00013"}));
     EXPECT_NE(out.find("송수신"), std::string::npos) << out;
+    // The history tells what went out, what the bank answered, and who was refused and why.
+    ASSERT_EQ(Cli({"history", "--last", "1"}, &out), 0) << out;
+    const QString last = QString::fromStdString(out);
+    EXPECT_TRUE(last.contains(QStringLiteral("성공\t송신 2묶음 5건"))) << out;
+    EXPECT_TRUE(last.contains(QStringLiteral("자료번호 2 102동 102호")) &&
+                last.contains(QStringLiteral("은행 결과코드 0001: 잔액이 모자라")))
+        << out;
+    ASSERT_EQ(Cli({"history", "--run", "1"}, &out), 0) << out;
+    EXPECT_NE(out.find("(이체 1건, 불능 1건)"), std::string::npos) << out;
 
     // Nothing is left to send: the next run only receives, and charges nobody again.
     ASSERT_EQ(Cli({"sendreceive"}, &out), 0) << out;
