@@ -43,7 +43,9 @@ QStringList TextsOf(QWidget* window) {
 
 UnattendedWindows::UnattendedWindows(std::function<void(const QString&)> print,
                                      std::optional<Answer> answer)
-    : print_(std::move(print)), answer_(answer) {
+    : print_(std::move(print)),
+      answer_(answer),
+      progress_([this](const QString& line) { print_(QStringLiteral("[진행] ") + line); }) {
     connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
     timer_.start(kPollMs);
 }
@@ -55,25 +57,10 @@ void UnattendedWindows::Poll() {
         if (window->isVisible()) Handle(window);
 }
 
-void UnattendedWindows::FollowProgress(QWidget* transfer) {
-    transfer_ = transfer;
-    progress_printed_ = 0;
-    auto* list = transfer->findChild<QListWidget*>(QStringLiteral("progressList"));
-    if (!list) return;
-    // Each line as it is added: a poll could miss the last lines of a window that closes
-    // between two polls, and those are the ones that say how the transfer ended.
-    const auto printNew = [this, list] {
-        for (; progress_printed_ < list->count(); ++progress_printed_)
-            print_(QStringLiteral("[진행] ") + list->item(progress_printed_)->text());
-    };
-    printNew();
-    connect(list->model(), &QAbstractItemModel::rowsInserted, this, printNew);
-}
-
 void UnattendedWindows::Handle(QWidget* window) {
     const QString name = window->objectName();
     if (name == QLatin1String("TransferDialog")) {
-        if (transfer_ != window) FollowProgress(window);
+        progress_.Follow(window);
         // A receive with conditions waits for its start button: the default conditions serve.
         auto* start = window->findChild<QPushButton*>(QStringLiteral("start"));
         if (start && start->isVisible() && start->isEnabled() && !handled_.contains(window)) {

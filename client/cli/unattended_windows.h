@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "client/edi/library_progress.h"
 #include "client/main/message_service.h"
 
 class QWidget;
@@ -27,15 +28,13 @@ public:
 private:
     void Poll();
     void Handle(QWidget* window);
-    // Prints the transfer window's progress list, each line as it is added.
-    void FollowProgress(QWidget* transfer);
 
     std::function<void(const QString&)> print_;
     std::optional<Answer> answer_;
     QTimer timer_;
     QSet<QWidget*> handled_;
-    QPointer<QWidget> transfer_;
-    int progress_printed_ = 0;
+    // Prints the transfer window's progress list, each line as it is added.
+    LibraryProgress progress_;
 };
 
 }  // namespace wardbank::cli

@@ -11,6 +11,7 @@
 
 #include "client/data/codes.h"
 #include "client/data/store_transaction.h"
+#include "client/edi/library_progress.h"
 #include "client/edi/send_builder.h"
 #include "client/edi/send_journal.h"
 #include "client/transfer/money.h"
@@ -380,6 +381,11 @@ bool EdiTransfer::Transfer() {
     bool sent = false;
     bool offline = false;
     int receive_value = 0;
+    // The library's own steps (connected, logged in, the file out, the documents in) go into
+    // the run's record as its window shows them.
+    LibraryProgress progress([this](const QString& line) {
+        Record({TRunStepKind::Status, Text("[진행] ") + line});
+    });
     switch (mode_) {
         case kModeSend:
             sent = FaultQuestion() || (calls_ && calls_->EdiSend());

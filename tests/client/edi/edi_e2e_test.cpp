@@ -99,6 +99,10 @@ TEST_F(EdiEndToEnd, SendReceiveByTheHeadlessCommandSettlesBothBatches) {
         << out;
     ASSERT_EQ(Cli({"history", "--run", "1"}, &out), 0) << out;
     EXPECT_NE(out.find("(이체 1건, 불능 1건)"), std::string::npos) << out;
+    // The library's own steps, as its window showed them: the login came before the receive.
+    const std::size_t login = out.find("[진행] 고객ID와 비밀번호를 확인하고 있습니다.");
+    ASSERT_NE(login, std::string::npos) << out;
+    EXPECT_NE(out.find("[진행] EDI파일 수신시작", login), std::string::npos) << out;
 
     // Nothing is left to send: the next run only receives, and charges nobody again.
     ASSERT_EQ(Cli({"sendreceive"}, &out), 0) << out;
