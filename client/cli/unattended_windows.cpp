@@ -60,7 +60,6 @@ void UnattendedWindows::Poll() {
 void UnattendedWindows::Handle(QWidget* window) {
     const QString name = window->objectName();
     if (name == QLatin1String("TransferDialog")) {
-        progress_.Follow(window);
         // A receive with conditions waits for its start button: the default conditions serve.
         auto* start = window->findChild<QPushButton*>(QStringLiteral("start"));
         if (start && start->isVisible() && start->isEnabled() && !handled_.contains(window)) {

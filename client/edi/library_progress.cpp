@@ -21,8 +21,7 @@ LibraryProgress::LibraryProgress(std::function<void(const QString&)> line)
 
 void LibraryProgress::Poll() {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->objectName() == QLatin1String("TransferDialog") &&
-            window != window_)
+        if (window->isVisible() && window->objectName() == QLatin1String("TransferDialog"))
             Follow(window);
 }
 

@@ -17,11 +17,10 @@ namespace wardbank {
 class LibraryProgress : public QObject {
 public:
     explicit LibraryProgress(std::function<void(const QString&)> line);
-    // Follows this window's list (a caller that finds the window itself).
-    void Follow(QWidget* transferWindow);
 
 private:
     void Poll();
+    void Follow(QWidget* transferWindow);
 
     std::function<void(const QString&)> line_;
     QTimer timer_;

@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* kStamp = "yyyy-MM-dd HH:mm:ss";
 
-bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-    return RunStatement(q, sql, values, nullptr);
-}
-
 QVariant TextOrNull(const QString& text) {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
@@ -47,10 +43,11 @@ bool TransferRunRecord::Begin(const QDateTime& time, const QString& desk, const 
     run_id_ = 0;
     if (!PrepareRunTables(data_)) return false;
     QSqlQuery q(data_.Database());
-    if (!Run(q,
-             QStringLiteral("INSERT INTO TransferRun (Started, Desk, Command, Link) VALUES (?, ?, "
-                            "?, ?)"),
-             {time.toString(QLatin1String(kStamp)), desk, command, link}))
+    if (!RunStatement(
+            q,
+            QStringLiteral("INSERT INTO TransferRun (Started, Desk, Command, Link) VALUES (?, ?, "
+                           "?, ?)"),
+            {time.toString(QLatin1String(kStamp)), desk, command, link}, nullptr))
         return false;
     run_id_ = q.lastInsertId().toInt();
     return run_id_ > 0;
@@ -59,12 +56,14 @@ bool TransferRunRecord::Begin(const QDateTime& time, const QString& desk, const 
 void TransferRunRecord::Step(const QDateTime& time, const TRunStep& step) {
     if (run_id_ <= 0) return;
     QSqlQuery q(data_.Database());
-    Run(q,
+    RunStatement(
+        q,
         QStringLiteral("INSERT INTO TransferRunStep (RunId, Time, Kind, Text, CodeList, Code, "
                        "AptID, RowCount, Amount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {run_id_, time.toString(QLatin1String(kStamp)), int(step.kind), TextOrNull(step.text),
          step.list ? QVariant(int(*step.list)) : QVariant(QMetaType::fromType<int>()),
-         TextOrNull(step.code), step.aptId, step.rows, step.amount});
+         TextOrNull(step.code), step.aptId, step.rows, step.amount},
+        nullptr);
 }
 
 namespace {
@@ -73,14 +72,14 @@ std::vector<TRunSummary> Runs(TDM1& data, const QString& where, const QVariantLi
     std::vector<TRunSummary> runs;
     if (data.HasTable(QStringLiteral("TransferRun")) != true) return runs;
     QSqlQuery q(data.Database());
-    if (!Run(
+    if (!RunStatement(
             q,
             QStringLiteral("SELECT r.Id, r.Started, r.Desk, r.Command, r.Link, (SELECT s.Text FROM "
                            "TransferRunStep s WHERE s.RunId = r.Id AND s.Kind = %1 ORDER BY s.Id "
                            "DESC LIMIT 1) FROM TransferRun r ")
                     .arg(int(TRunStepKind::End)) +
                 where,
-            values))
+            values, nullptr))
         return runs;
     while (q.next())
         runs.push_back({q.value(0).toInt(),
@@ -106,10 +105,11 @@ std::vector<TRunStep> RunSteps(TDM1& data, int runId) {
     std::vector<TRunStep> steps;
     if (data.HasTable(QStringLiteral("TransferRunStep")) != true) return steps;
     QSqlQuery q(data.Database());
-    if (!Run(q,
-             QStringLiteral("SELECT Time, Kind, Text, CodeList, Code, AptID, RowCount, Amount FROM "
-                            "TransferRunStep WHERE RunId = ? ORDER BY Id"),
-             {runId}))
+    if (!RunStatement(
+            q,
+            QStringLiteral("SELECT Time, Kind, Text, CodeList, Code, AptID, RowCount, Amount FROM "
+                           "TransferRunStep WHERE RunId = ? ORDER BY Id"),
+            {runId}, nullptr))
         return steps;
     while (q.next()) {
         TRunStep step;

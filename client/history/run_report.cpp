@@ -62,26 +62,24 @@ QStringList RefusedHouseholds(TDM1& data, int aptId) {
     return lines;
 }
 
-}  // namespace
-
-bool RunLeftUnclear(TDM1& data, const TRunSummary& run) {
+// The parts of a run's report from its steps, read once by each public call.
+bool LeftUnclear(TDM1& data, const std::vector<TRunStep>& steps) {
     // The send journal knows: a batch of the run whose send is still open may be at the bank.
     std::vector<int> batches;
-    for (const TRunStep& step : RunSteps(data, run.runId))
+    for (const TRunStep& step : steps)
         if (step.kind == TRunStepKind::Batch) batches.push_back(step.aptId);
     return !BatchesWithOpenSend(data, batches).empty();
 }
 
-QString RunSummaryLine(TDM1& data, const TRunSummary& run) {
+QString SummaryLine(TDM1& data, const TRunSummary& run, const std::vector<TRunStep>& steps) {
     QString ending = run.ending;
     if (ending.isEmpty()) {
-        const std::vector<TRunStep> steps = RunSteps(data, run.runId);
         ending = Utf8("끝나지 않음");
         if (!steps.empty()) ending += Utf8(" (마지막: ") + StepText(steps.back()) + u')';
     }
     // What went out and what came back, in one phrase.
     qint64 batches = 0, sentRows = 0, sentAmount = 0, appliedRows = 0;
-    for (const TRunStep& step : RunSteps(data, run.runId)) {
+    for (const TRunStep& step : steps) {
         if (step.kind == TRunStepKind::Batch) {
             ++batches;
             sentRows += step.rows;
@@ -101,25 +99,17 @@ QString RunSummaryLine(TDM1& data, const TRunSummary& run) {
                        .arg(run.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), run.desk,
                             run.command, run.link, ending);
     if (!did.isEmpty()) line += u'\t' + did.join(QStringLiteral(", "));
-    if (RunLeftUnclear(data, run))
+    if (LeftUnclear(data, steps))
         line += Utf8(
             " - 은행에 자료가 도착했는지 알 수 없습니다. 송신결과 조회에서 은행 도착 "
             "여부를 확인한 뒤 \"도착함\" 또는 \"도착 안 함\"으로 정리하십시오.");
     return line;
 }
 
-QStringList RunTimeline(TDM1& data, const TRunSummary& run) {
-    QStringList lines{RunSummaryLine(data, run)};
-    for (const TRunStep& step : RunSteps(data, run.runId))
-        lines << step.time.toString(QLatin1String(kTimeFormat)) + u' ' + StepText(step);
-    lines << RunRefusals(data, run);
-    return lines;
-}
-
-QStringList RunRefusals(TDM1& data, const TRunSummary& run) {
+QStringList Refusals(TDM1& data, const std::vector<TRunStep>& steps) {
     // The batches the run sent or applied answers to, each once, in the order met.
     std::vector<int> batches;
-    for (const TRunStep& step : RunSteps(data, run.runId))
+    for (const TRunStep& step : steps)
         if ((step.kind == TRunStepKind::Batch || step.kind == TRunStepKind::Applied) &&
             step.aptId > 0 &&
             std::find(batches.begin(), batches.end(), step.aptId) == batches.end())
@@ -128,6 +118,29 @@ QStringList RunRefusals(TDM1& data, const TRunSummary& run) {
     for (int aptId : batches)
         lines << RefusedHouseholds(data, aptId);
     return lines;
+}
+
+}  // namespace
+
+bool RunLeftUnclear(TDM1& data, const TRunSummary& run) {
+    return LeftUnclear(data, RunSteps(data, run.runId));
+}
+
+QString RunSummaryLine(TDM1& data, const TRunSummary& run) {
+    return SummaryLine(data, run, RunSteps(data, run.runId));
+}
+
+QStringList RunTimeline(TDM1& data, const TRunSummary& run) {
+    const std::vector<TRunStep> steps = RunSteps(data, run.runId);
+    QStringList lines{SummaryLine(data, run, steps)};
+    for (const TRunStep& step : steps)
+        lines << step.time.toString(QLatin1String(kTimeFormat)) + u' ' + StepText(step);
+    lines << Refusals(data, steps);
+    return lines;
+}
+
+QStringList RunRefusals(TDM1& data, const TRunSummary& run) {
+    return Refusals(data, RunSteps(data, run.runId));
 }
 
 QJsonObject RunJson(TDM1& data, const TRunSummary& run, bool withSteps) {
@@ -140,7 +153,7 @@ QJsonObject RunJson(TDM1& data, const TRunSummary& run, bool withSteps) {
                        {"command", run.command},
                        {"link", run.link},
                        {"ending", run.ending},
-                       {"unclear", RunLeftUnclear(data, run)}};
+                       {"unclear", LeftUnclear(data, steps)}};
     if (!withSteps) return object;
     QJsonArray list;
     for (const TRunStep& step : steps) {
@@ -164,7 +177,7 @@ QJsonObject RunJson(TDM1& data, const TRunSummary& run, bool withSteps) {
         list.append(item);
     }
     object["steps"] = list;
-    object["refused"] = QJsonArray::fromStringList(RunRefusals(data, run));
+    object["refused"] = QJsonArray::fromStringList(Refusals(data, steps));
     return object;
 }
 
